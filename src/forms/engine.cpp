@@ -1,0 +1,415 @@
+#include "forms/engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace forms {
+namespace {
+Engine* g_current = nullptr;
+// Handlers that keep changing the active form back and forth cannot hang the program.
+constexpr int kMaxActivationRounds = 100;
+}  // namespace
+
+Engine::Engine(Backend& backend) : backend_(backend), previous_(g_current) { g_current = this; }
+
+Engine::~Engine() { g_current = previous_; }
+
+Engine& Engine::current() {
+    if (!g_current) throw std::logic_error("no forms engine is running");
+    return *g_current;
+}
+
+bool Engine::hasCurrent() { return g_current != nullptr; }
+
+Form* Engine::formNamed(std::string_view name) {
+    const auto it = factories_.find(name);
+    return it == factories_.end() ? nullptr : &it->second();
+}
+
+std::vector<std::string> Engine::formNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, factory] : factories_) names.push_back(name);
+    return names;
+}
+
+double Engine::screenWidth() const { return backend_.screenPixels().width * backend_.twipsPerPixel(); }
+double Engine::screenHeight() const { return backend_.screenPixels().height * backend_.twipsPerPixel(); }
+
+// --- events
+
+template <class Fn>
+void Engine::dispatch(Fn&& fn) {
+    if (ended_) return;
+    ++depth_;
+    try {
+        fn();
+    } catch (const ProgramEnd&) {
+        finishEnd();
+    }
+    --depth_;
+    if (depth_ != 0) return;
+    if (ended_) teardown();
+    else settle();
+}
+
+void Engine::start(const std::function<void()>& startup) {
+    dispatch([&] { startup(); });
+}
+
+// --- load, show, hide, close
+
+void Engine::load(Form& form) {
+    if (form.loaded() || ended_) return;
+    form.state_ = Form::State::Designing;
+    form.resetToDesign();
+    if (form.startUpPosition_ == StartUpPosition::CenterScreen) {
+        const Size frame = backend_.frameExtra(form.borderStyle_);
+        form.left_ = (screenWidth() - (form.clientWidth_ + frame.width)) / 2;
+        form.top_ = (screenHeight() - (form.clientHeight_ + frame.height)) / 2;
+    }
+    form.handle_ = backend_.createWindow(form);
+    form.state_ = Form::State::Loaded;
+    for (Control* c : form.controls_)
+        if (auto* timer = dynamic_cast<Timer*>(c)) scheduleTimer(*timer);
+    form.Form_Load();
+}
+
+void Engine::show(Form& form) {
+    if (!form.loaded()) return;
+    if (!form.visible_) {
+        form.visible_ = true;
+        formChanged(form, FormProp::Visible);
+    }
+    requested_ = &form;
+}
+
+void Engine::hide(Form& form) {
+    if (!form.loaded()) return;
+    if (form.visible_) {
+        form.visible_ = false;
+        formChanged(form, FormProp::Visible);
+    }
+    if (requested_ == &form) requested_ = nullptr;
+}
+
+void Engine::close(Form& form) {
+    int cancel = 0;
+    form.Form_QueryUnload(cancel, UnloadMode::ControlMenu);
+    if (cancel != 0) return;
+    form.Form_Unload(cancel);
+    if (cancel != 0) return;
+    destroy(form);
+}
+
+void Engine::destroy(Form& form) {
+    if (!form.loaded()) return;
+    std::erase_if(timers_, [&](const TimerSlot& s) { return &s.timer->parent() == &form; });
+    if (openPopup_ && &openPopup_->parent() == &form) openPopup_ = nullptr;
+    if (requested_ == &form) requested_ = nullptr;
+    backend_.destroyWindow(form);
+    form.state_ = Form::State::Unloaded;
+    form.visible_ = false;
+    form.handle_ = 0;
+    form.activeControl_ = nullptr;
+    backend_.timersChanged();
+}
+
+void Engine::end() {
+    if (!ended_) finishEnd();
+    throw ProgramEnd{};
+}
+
+void Engine::finishEnd() {
+    if (ended_) return;
+    ended_ = true;
+    // The hooks give the desktop back; nothing they do may stop the end.
+    for (auto& hook : atEnd_) {
+        try {
+            hook();
+        } catch (...) {
+        }
+    }
+    if (depth_ == 0) teardown();
+}
+
+void Engine::teardown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    for (auto& owned : owned_) destroy(*owned);
+    timers_.clear();
+    active_ = nullptr;
+    requested_ = nullptr;
+    openPopup_ = nullptr;
+    backend_.programEnded();
+}
+
+// --- activation
+
+Form* Engine::active() const {
+    return active_ && active_->loaded() && active_->visible_ ? active_ : nullptr;
+}
+
+void Engine::settle() {
+    for (int round = 0; round < kMaxActivationRounds && !ended_; ++round) {
+        const bool anyLoaded =
+            std::any_of(owned_.begin(), owned_.end(), [](const auto& f) { return f->loaded(); });
+        if (!anyLoaded) {
+            finishEnd();
+            break;
+        }
+        auto shown = [](Form* f) { return f && f->loaded() && f->visible_; };
+        Form* target = shown(requested_) ? requested_ : nullptr;
+        requested_ = nullptr;
+        if (!target && shown(active_)) target = active_;
+        if (!target) {
+            // The window system hands activation to the most recently active window still shown.
+            for (auto it = history_.rbegin(); it != history_.rend() && !target; ++it)
+                if (shown(*it)) target = *it;
+        }
+        if (!target || target == active_) break;
+
+        Form* old = active_;
+        active_ = target;
+        std::erase(history_, target);
+        history_.push_back(target);
+        if (!target->activeControl_ || !canReceiveInput(*target->activeControl_))
+            target->activeControl_ = firstFocusable(*target);
+        backend_.activated(*target);
+        backend_.focusChanged(*target, target->activeControl_);
+
+        ++depth_;
+        try {
+            if (old && old->loaded()) old->Form_Deactivate();
+            if (active_ == target && target->loaded()) target->Form_Activate();
+        } catch (const ProgramEnd&) {
+            finishEnd();
+        }
+        --depth_;
+    }
+    if (ended_) teardown();
+}
+
+// --- focus
+
+bool Engine::canReceiveInput(const Control& control) const {
+    const Form& f = control.parent();
+    return !ended_ && f.loaded() && f.visible_ && control.visible() && control.enabled();
+}
+
+Control* Engine::focus() const {
+    Form* f = active();
+    if (!f || !f->activeControl_) return nullptr;
+    return canReceiveInput(*f->activeControl_) ? f->activeControl_ : nullptr;
+}
+
+void Engine::setFocus(Control& control) {
+    Form& f = control.parent();
+    if (!control.focusable()) return;
+    f.activeControl_ = &control;
+    backend_.focusChanged(f, &control);
+}
+
+namespace {
+// Tab skips an option button that is not selected while another of its group is.
+bool tabStopNow(const Control& c, const Engine& engine) {
+    if (!c.focusable() || !c.TabStop() || !engine.canReceiveInput(c)) return false;
+    if (const auto* option = dynamic_cast<const OptionButton*>(&c); option && !option->value()) {
+        for (const Control* other : c.parent().controls())
+            if (const auto* o = dynamic_cast<const OptionButton*>(other); o && o->value()) return false;
+    }
+    return true;
+}
+
+std::vector<Control*> tabOrder(const Form& form) {
+    std::vector<Control*> order = form.controls();
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    return order;
+}
+}  // namespace
+
+Control* Engine::firstFocusable(Form& form) const {
+    for (Control* c : tabOrder(form))
+        if (tabStopNow(*c, *this)) return c;
+    return nullptr;
+}
+
+Control* Engine::nextInTabOrder(Form& form, Control* from) const {
+    const auto order = tabOrder(form);
+    const auto at = std::find(order.begin(), order.end(), from);
+    const std::size_t start = at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        Control* c = order[(start + step) % order.size()];
+        if (tabStopNow(*c, *this)) return c;
+    }
+    return from;
+}
+
+// --- message boxes and menus
+
+void Engine::messageBox(const std::string& text) {
+    backend_.messageBox(title_, text);
+    if (ended_) throw ProgramEnd{};
+}
+
+void Engine::popupMenu(Form& form, Menu& menu) {
+    Menu* chosen = backend_.popupMenu(form, menu);
+    if (ended_) throw ProgramEnd{};
+    if (!chosen) {
+        openPopup_ = &menu;
+        return;
+    }
+    openPopup_ = nullptr;
+    if (chosen->Click) chosen->Click();
+}
+
+// --- timers
+
+void Engine::scheduleTimer(Timer& timer) {
+    std::erase_if(timers_, [&](const TimerSlot& s) { return s.timer == &timer; });
+    if (timer.parent().loaded() && timer.enabled() && timer.interval() > 0)
+        timers_.push_back({&timer, backend_.nowMs() + timer.interval(), timerOrder_++});
+    backend_.timersChanged();
+}
+
+std::optional<std::int64_t> Engine::nextTimerDue() const {
+    if (timers_.empty() || ended_) return std::nullopt;
+    std::int64_t due = timers_.front().due;
+    for (const auto& s : timers_) due = std::min(due, s.due);
+    return due;
+}
+
+void Engine::runDueTimers(std::int64_t now) {
+    std::vector<TimerSlot> due;
+    for (const auto& s : timers_)
+        if (s.due <= now) due.push_back(s);
+    std::sort(due.begin(), due.end(), [](const TimerSlot& a, const TimerSlot& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (const auto& fired : due) {
+        if (ended_) return;
+        // An earlier handler may have stopped, restarted or destroyed this timer.
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [&](const TimerSlot& s) { return s.timer == fired.timer && s.due == fired.due; });
+        if (it == timers_.end()) continue;
+        std::int64_t next = it->due + it->timer->interval();
+        if (next <= now) next = now + it->timer->interval();  // a late real clock does not fire in bursts
+        it->due = next;
+        Timer* timer = fired.timer;
+        dispatch([&] {
+            if (timer->TimerEvent) timer->TimerEvent();
+        });
+    }
+    backend_.timersChanged();
+}
+
+// --- property changes
+
+void Engine::formChanged(Form& form, FormProp what) {
+    if (form.loaded() && !form.designing()) backend_.formChanged(form, what);
+}
+
+void Engine::controlChanged(Control& control, Prop what) {
+    if (!control.parent().loaded() || control.parent().designing()) return;
+    backend_.controlChanged(control, what);
+    if (auto* timer = dynamic_cast<Timer*>(&control); timer && (what == Prop::Enabled || what == Prop::Interval))
+        scheduleTimer(*timer);
+}
+
+// --- the user's input
+
+void Engine::userActivate(Form& form) {
+    dispatch([&] {
+        if (form.loaded() && form.visible_) requested_ = &form;
+    });
+}
+
+void Engine::userClose(Form& form) {
+    dispatch([&] {
+        if (form.loaded() && form.visible_) close(form);
+    });
+}
+
+void Engine::userClick(Control& control) {
+    dispatch([&] {
+        if (!canReceiveInput(control)) return;
+        if (control.focusable()) setFocus(control);
+        if (auto* check = dynamic_cast<CheckBox*>(&control)) {
+            check->setValue(check->value() == 1 ? 0 : 1);
+        } else if (auto* option = dynamic_cast<OptionButton*>(&control)) {
+            option->select(true);
+        } else if (control.kind() != ControlKind::Menu && control.kind() != ControlKind::Timer) {
+            if (control.Click) control.Click();
+        }
+    });
+}
+
+void Engine::userTextChanged(TextBox& box, std::string text) {
+    dispatch([&] {
+        if (!canReceiveInput(box)) return;
+        setFocus(box);
+        box.setText(std::move(text));
+    });
+}
+
+void Engine::userScroll(HScrollBar& bar, int value) {
+    dispatch([&] {
+        if (canReceiveInput(bar)) bar.setValue(value);
+    });
+}
+
+void Engine::userMouseMove(Form& form, Control* over, double x, double y) {
+    dispatch([&] {
+        if (!form.loaded() || !form.visible_) return;
+        if (over) {
+            if (canReceiveInput(*over) && over->MouseMove) over->MouseMove();
+            return;
+        }
+        form.Form_MouseMove(0, 0, x, y);
+    });
+}
+
+void Engine::userMouseDown(Form& form, int button, double x, double y) {
+    dispatch([&] {
+        if (form.loaded() && form.visible_) form.Form_MouseDown(button, 0, x, y);
+    });
+}
+
+void Engine::userDblClick(Form& form) {
+    dispatch([&] {
+        if (form.loaded() && form.visible_) form.Form_DblClick();
+    });
+}
+
+void Engine::userMenu(Menu& item) {
+    auto choose = [&] {
+        if (!openPopup_ || !item.parent().loaded() || !item.enabled() || !item.visible() || item.isSeparator())
+            return;
+        const auto& items = openPopup_->items();
+        if (std::find(items.begin(), items.end(), &item) == items.end()) return;
+        openPopup_ = nullptr;
+        if (item.Click) item.Click();
+    };
+    if (depth_ > 0) choose();
+    else dispatch(choose);
+}
+
+void Engine::userKey(Control& control, Key key) {
+    dispatch([&] {
+        if (!canReceiveInput(control) || !control.focusable()) return;
+        setFocus(control);
+        if (key == Key::Tab) {
+            if (Control* next = nextInTabOrder(control.parent(), &control)) setFocus(*next);
+        } else if (control.kind() == ControlKind::CommandButton && control.Click) {
+            control.Click();
+        }
+    });
+}
+
+void Engine::userFocus(Control& control) {
+    dispatch([&] {
+        if (canReceiveInput(control)) setFocus(control);
+    });
+}
+
+}  // namespace forms

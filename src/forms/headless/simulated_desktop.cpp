@@ -1,0 +1,64 @@
+#include "forms/headless/simulated_desktop.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace forms::headless {
+
+void SimulatedDesktop::reset(int width, int height) {
+    cursorCounter_ = 0;
+    cursorX_ = width / 2;
+    cursorY_ = height / 2;
+    taskbarShown_ = true;
+    saverRunning_ = false;
+    topmost_.clear();
+}
+
+int SimulatedDesktop::ShowCursor(user32::Bool show) {
+    cursorCounter_ += show ? 1 : -1;
+    return cursorCounter_;
+}
+
+user32::Bool SimulatedDesktop::SetCursorPos(int x, int y) {
+    cursorX_ = x;
+    cursorY_ = y;
+    return 1;
+}
+
+user32::Hwnd SimulatedDesktop::FindWindowA(const char* className, const char* windowName) {
+    if (!className) return 0;
+    constexpr std::string_view kTaskbarClass = "shell_traywnd";
+    const std::string_view cls(className);
+    if (cls.size() != kTaskbarClass.size()) return 0;
+    for (std::size_t i = 0; i < cls.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(cls[i])) != kTaskbarClass[i]) return 0;
+    // The taskbar's title is empty; a null title matches any.
+    if (windowName && std::strlen(windowName) != 0) return 0;
+    return kTaskbar;
+}
+
+user32::Bool SimulatedDesktop::SetWindowPos(user32::Hwnd window, user32::Hwnd insertAfter, int, int, int, int,
+                                            user32::Uint flags) {
+    const bool own = isOwnWindow && isOwnWindow(window);
+    if (window != kTaskbar && !own) return 0;
+    if (window == kTaskbar) {
+        if (flags & user32::kSwpHideWindow) taskbarShown_ = false;
+        else if (flags & user32::kSwpShowWindow) taskbarShown_ = true;
+    }
+    if (own && insertAfter == user32::kHwndTopmost) topmost_.insert(window);
+    return 1;
+}
+
+user32::Bool SimulatedDesktop::SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
+                                                     user32::Uint) {
+    if (action != user32::kSpiSetScreenSaverRunning) return 0;
+    if (pvParam) {
+        const user32::Bool old = saverRunning_ ? 1 : 0;
+        std::memcpy(pvParam, &old, sizeof old);
+    }
+    saverRunning_ = param != 0;
+    return 1;
+}
+
+}  // namespace forms::headless

@@ -1,0 +1,31 @@
+#pragma once
+// Texts are UTF-8 byte strings. These helpers give the runtime's text rules:
+// exact comparison is plain ==, upper-casing maps every letter, conversions to
+// numbers fail on text that is no number ("" included).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace forms {
+
+// Upper-cases every letter of a UTF-8 text; bytes that are not valid UTF-8 stay as they are.
+std::string UCase(std::string_view text);
+
+// Number of characters: code points, with every byte of an invalid sequence counted as one.
+std::size_t Len(std::string_view text);
+
+// Splits a text into its characters (each a UTF-8 code point, or one stray byte).
+std::string LastChar(std::string_view text);
+
+// Text to a real number: optional blanks, sign, digits, fraction, exponent. Nothing else.
+std::optional<double> ToNumber(std::string_view text);
+
+// Text to an integer: as ToNumber, rounded half to even, within 16 bits.
+std::optional<int> ToInteger(std::string_view text);
+
+// A number as the runtime writes it: whole numbers without a fraction, others in their shortest form.
+std::string FormatNumber(double value);
+
+inline const char* FormatBool(bool value) { return value ? "True" : "False"; }
+
+}  // namespace forms
