@@ -61,6 +61,8 @@ public:
     void show(Form& form);
     void hide(Form& form);
     [[noreturn]] void end();
+    // Ends the program from outside any handler (a termination signal, the session ending).
+    void terminate() { finishEnd(); }
     bool ended() const { return ended_; }
     // Ending by any road runs these first (the program gives the desktop back).
     void atEnd(std::function<void()> hook) { atEnd_.push_back(std::move(hook)); }
