@@ -1,0 +1,35 @@
+#include "startup/program.h"
+
+#include "lockdown/lockdown.h"
+#include "options/options_dialog.h"
+#include "screens/normal_lock_screen.h"
+#include "screens/ready_window.h"
+#include "screens/saver_lock_screen.h"
+#include "settings/module1_slots.h"
+#include "settings/more_options_dialog.h"
+#include "startup/startup.h"
+
+namespace karvelo {
+
+Program::Program(forms::Backend& backend, std::string commandLine) : engine_(backend) {
+    Module1::ResetSlots();
+    engine_.setCommandLine(std::move(commandLine));
+    engine_.registerForm<Form1>("Form1");
+    engine_.registerForm<Form2>("Form2");
+    engine_.registerForm<Form3>("Form3");
+    engine_.registerForm<Form4>("Form4");
+    engine_.registerForm<Form5>("Form5");
+    // Whatever road ends the program, a lock that has gone must not leave the desktop crippled.
+    engine_.atEnd([] {
+        Module1::ShowTaskbar();
+        Module1::UnblockCtrlAltDel();
+    });
+}
+
+void Program::start() {
+    engine_.start([] { Module1::Main(); });
+}
+
+void Program::endFromOutside() { engine_.terminate(); }
+
+}  // namespace karvelo

@@ -1,0 +1,59 @@
+#include "startup/startup.h"
+
+#include "forms/text.h"
+#include "options/options_dialog.h"
+#include "screens/normal_lock_screen.h"
+#include "screens/ready_window.h"
+#include "screens/saver_lock_screen.h"
+#include "settings/more_options_dialog.h"
+
+namespace karvelo::Module1 {
+
+void Main() {
+    const std::string line = forms::Command();
+    if (line.substr(0, 1) == "\\") ParseAutoStart(line);
+    else forms::form<Form2>().setVisible(true);
+    SetDefaultTags();
+}
+
+// Fields are split at every backslash; there is no way to put one inside a field. The line
+// is read whole, however long.
+void ParseAutoStart(const std::string& line) {
+    int field = 1;
+    std::string password;
+    std::string marquee;
+    std::string modeField;
+    for (std::size_t position = 1; position < line.size(); ++position) {
+        const char c = line[position];
+        if (c == '\\') {
+            if (field < 4) ++field;  // every field after the third is dropped
+            continue;
+        }
+        if (field == 1) password += c;
+        else if (field == 2) marquee += c;
+        else if (field == 3) modeField += c;
+    }
+    // Of the mode field only its last character counts.
+    const std::string mode = forms::LastChar(modeField);
+
+    Form2& options = forms::form<Form2>();
+    options.Text1.setText(password);
+    options.Text3.setText(password);
+    options.Text2.setText(marquee);
+
+    if (mode == "a") forms::form<Form1>().setVisible(true);
+    else if (mode == "b") forms::form<Form3>().setVisible(true);
+    else if (mode == "c") forms::form<Form5>().setVisible(true);
+}
+
+void SetDefaultTags() {
+    Form4& more = forms::form<Form4>();
+    more.Check1.setTag("1");
+    more.Check4.setTag("1");
+    more.Check5.setTag("1");
+    more.Check6.setTag("0");
+    more.Check8.setTag("0");
+    more.Check9.setTag("1");
+}
+
+}  // namespace karvelo::Module1
