@@ -1,12 +1,17 @@
-# Runs the scenario runner on FILES (a ;-list, relative to DIR) and checks that it prints
-# exactly the content of EXPECTED and exits with STATUS.
+# Runs the scenario runner on FILES (relative to DIR, separated by "|" as
+# add_test would split a ";"-list; none for a usage error) and checks
+# that it prints exactly the content of EXPECTED (nothing when not given) and exits with STATUS.
+string(REPLACE "|" ";" files "${FILES}")
 execute_process(
-  COMMAND ${RUNNER} ${FILES}
+  COMMAND ${RUNNER} ${files}
   WORKING_DIRECTORY ${DIR}
   OUTPUT_VARIABLE actual
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
-file(READ ${EXPECTED} expected)
+set(expected "")
+if(EXPECTED)
+  file(READ ${EXPECTED} expected)
+endif()
 set(failed FALSE)
 if(NOT "${actual}" STREQUAL "${expected}")
   message("output differs.\n--- expected\n${expected}--- actual\n${actual}---")
