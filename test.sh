@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: installs what is missing, builds, and runs the unit tests,
+# the scenario files and the end-to-end suites with CTest; then the same build again under
+# AddressSanitizer and UndefinedBehaviorSanitizer for the headless tests.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup.sh test
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_WERROR=ON
+cmake --build build -j "$jobs"
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVELO_SANITIZE=ON -DKARVELO_WERROR=ON
+cmake --build build-sanitize -j "$jobs"
+# The sanitizer build runs the tests that exercise the program's own code in-process;
+# the end-to-end suites drive the real windows of the plain build.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -LE 'e2e|wine'
+
+ctest --test-dir build --output-on-failure
