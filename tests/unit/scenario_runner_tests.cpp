@@ -117,7 +117,7 @@ TEST(ScenarioRunner, LinesItCannotCarryOutAreErrorsAndTheFileGoesOn) {
         {"scroll Panel.HScroll1 abc", "bad value 'abc': not a whole number"},
         {"scroll Panel.HScroll1 +3", "bad value '+3': not a whole number"},
         {"scroll Panel.HScroll1", "missing value N"},
-        {"move Panel -1", "bad count '-1': must be 0 to 1000000"},
+        {"move Panel -1", "bad count '-1': must be 0 to 100000"},
         {"move Panel 2x", "bad count '2x': not a whole number"},
         {"move Nope", "unknown form 'Nope'"},
         {"mousedown Panel 3", "bad button '3': 1 left, 2 right, 4 middle"},

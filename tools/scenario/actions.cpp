@@ -15,7 +15,7 @@ using forms::Engine;
 using forms::Form;
 
 // Pointer moves and waits are bounded so that a slip of the keyboard cannot hang a run.
-constexpr long long kMaxMoves = 1'000'000;
+constexpr long long kMaxMoves = 100'000;
 constexpr long long kMaxWaitMs = 24LL * 60 * 60 * 1000;
 
 // The user reaches a window that is shown but not in front by clicking on it first.
