@@ -18,4 +18,10 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -LE 'e2e|wine'
 
+# libFuzzer on the command-line parser and start-up, a fixed number of inputs (clang only).
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKARVELO_BACKEND=none -DKARVELO_FUZZ=ON -DKARVELO_SANITIZE=ON
+cmake --build build-fuzz -j "$jobs" --target startup_fuzzer
+ctest --test-dir build-fuzz --output-on-failure -L fuzz
+
 ctest --test-dir build --output-on-failure

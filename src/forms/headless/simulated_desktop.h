@@ -26,7 +26,7 @@ public:
     user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
                                        user32::Uint winIni) override;
 
-    int cursorCounter() const { return cursorCounter_; }
+    long long cursorCounter() const { return cursorCounter_; }
     int cursorX() const { return cursorX_; }
     int cursorY() const { return cursorY_; }
     bool taskbarShown() const { return taskbarShown_; }
@@ -34,7 +34,8 @@ public:
     const std::set<user32::Hwnd>& topmost() const { return topmost_; }
 
 private:
-    int cursorCounter_ = 0;
+    // Wide enough that no run of pointer moves can overflow it.
+    long long cursorCounter_ = 0;
     int cursorX_ = 0, cursorY_ = 0;
     bool taskbarShown_ = true;
     bool saverRunning_ = false;
