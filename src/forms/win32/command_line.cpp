@@ -1,0 +1,26 @@
+#include "forms/win32/command_line.h"
+
+namespace forms::win32 {
+namespace {
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+}  // namespace
+
+std::size_t CommandTailStart(std::u16string_view line) {
+    std::size_t i = 0;
+    if (!line.empty() && line[0] == u'"') {
+        const std::size_t close = line.find(u'"', 1);
+        i = close == std::u16string_view::npos ? line.size() : close + 1;
+    } else {
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+    }
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    return i;
+}
+
+Span AutoStartPassword(std::u16string_view tail) {
+    if (tail.empty() || tail[0] != u'\\') return {};
+    const std::size_t end = tail.find(u'\\', 1);
+    return {1, (end == std::u16string_view::npos ? tail.size() : end) - 1};
+}
+
+}  // namespace forms::win32

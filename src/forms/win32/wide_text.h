@@ -1,0 +1,13 @@
+#pragma once
+// The runtime keeps every text as UTF-8; the wide Windows calls take UTF-16. Both directions
+// replace what cannot be converted (invalid UTF-8 bytes, unpaired surrogates) with U+FFFD
+// instead of failing, so a stray byte never loses the rest of a text.
+#include <string>
+#include <string_view>
+
+namespace forms::win32 {
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace forms::win32

@@ -1,0 +1,18 @@
+#pragma once
+// The user32 layer on Windows: each call goes straight to the real user32 function.
+#include "lockdown/user32.h"
+
+namespace forms::win32 {
+
+class Win32User32 final : public user32::User32 {
+public:
+    int ShowCursor(user32::Bool show) override;
+    user32::Bool SetCursorPos(int x, int y) override;
+    user32::Hwnd FindWindowA(const char* className, const char* windowName) override;
+    user32::Bool SetWindowPos(user32::Hwnd window, user32::Hwnd insertAfter, int x, int y, int cx, int cy,
+                              user32::Uint flags) override;
+    user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
+                                       user32::Uint winIni) override;
+};
+
+}  // namespace forms::win32
