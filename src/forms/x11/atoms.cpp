@@ -1,0 +1,119 @@
+#include "forms/x11/atoms.h"
+
+#include "forms/x11/xlib.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace forms::x11 {
+
+Atoms::Atoms(Display* d)
+    : wmState(XInternAtom(d, "_NET_WM_STATE", False)),
+      stateAbove(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)),
+      stateSkipTaskbar(XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False)),
+      stateSkipPager(XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False)),
+      windowType(XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)),
+      typeDock(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False)),
+      typeUtility(XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False)),
+      supportingWmCheck(XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False)),
+      motifHints(XInternAtom(d, "_MOTIF_WM_HINTS", False)) {}
+
+namespace {
+std::vector<unsigned long> longProperty(Display* d, Window w, Atom property, Atom type) {
+    Atom actualType = kXNone;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, property, 0, 64, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        // Xlib hands 32-bit items back as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+}  // namespace
+
+std::vector<Atom> atomList(Display* d, Window w, Atom property) {
+    std::vector<Atom> out;
+    for (unsigned long v : longProperty(d, w, property, XA_ATOM)) out.push_back(static_cast<Atom>(v));
+    return out;
+}
+
+bool windowManagerRunning(Display* d, const Atoms& atoms) {
+    const Window root = DefaultRootWindow(d);
+    const auto check = longProperty(d, root, atoms.supportingWmCheck, XA_WINDOW);
+    if (check.size() != 1) return false;
+    const auto echo = longProperty(d, static_cast<Window>(check[0]), atoms.supportingWmCheck, XA_WINDOW);
+    return echo.size() == 1 && echo[0] == check[0];
+}
+
+void setWmStateFlag(Display* d, const Atoms& atoms, Window w, Atom flag, bool on) {
+    std::vector<Atom> state = atomList(d, w, atoms.wmState);
+    const bool had = std::find(state.begin(), state.end(), flag) != state.end();
+    if (on && !had) state.push_back(flag);
+    if (!on && had) state.erase(std::remove(state.begin(), state.end(), flag), state.end());
+    XChangeProperty(d, w, atoms.wmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atoms.wmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(flag);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+}
+
+Window topLevelAncestor(Display* d, Window w) {
+    const Window root = DefaultRootWindow(d);
+    Window current = w;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, current, &rootReturn, &parent, &children, &n)) return current;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return current;
+        current = parent;
+    }
+    return current;
+}
+
+namespace {
+int onXError(Display* d, XErrorEvent* e) {
+    switch (e->error_code) {
+        case BadWindow:
+        case BadMatch:
+        case BadDrawable:
+            return 0;
+        default:
+            break;
+    }
+    // Requests whose target may legitimately be gone or not yet mapped.
+    switch (e->request_code) {
+        case X_SetInputFocus:
+        case X_GrabKeyboard:
+        case X_GrabPointer:
+        case X_ChangeSaveSet:
+            return 0;
+        default:
+            break;
+    }
+    char text[160] = {0};
+    XGetErrorText(d, e->error_code, text, sizeof text - 1);
+    std::fprintf(stderr, "karvelo98: X error %s (request %d)\n", text, static_cast<int>(e->request_code));
+    return 0;
+}
+}  // namespace
+
+void installErrorHandler() {
+    XSetErrorHandler(onXError);
+}
+
+}  // namespace forms::x11

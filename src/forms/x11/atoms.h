@@ -1,0 +1,39 @@
+#pragma once
+// The X atoms and the small property and window-manager helpers the backend shares.
+#include "forms/x11/xlib.h"
+
+#include <vector>
+
+namespace forms::x11 {
+
+struct Atoms {
+    explicit Atoms(Display* display);
+    Atom wmState;            // _NET_WM_STATE
+    Atom stateAbove;         // _NET_WM_STATE_ABOVE
+    Atom stateSkipTaskbar;   // _NET_WM_STATE_SKIP_TASKBAR
+    Atom stateSkipPager;     // _NET_WM_STATE_SKIP_PAGER
+    Atom windowType;         // _NET_WM_WINDOW_TYPE
+    Atom typeDock;           // _NET_WM_WINDOW_TYPE_DOCK
+    Atom typeUtility;        // _NET_WM_WINDOW_TYPE_UTILITY
+    Atom supportingWmCheck;  // _NET_SUPPORTING_WM_CHECK
+    Atom motifHints;         // _MOTIF_WM_HINTS
+};
+
+// The atoms of a window's ATOM[] property (empty when it has none or the window is gone).
+std::vector<Atom> atomList(Display* display, Window window, Atom property);
+
+// Whether a window manager that follows the desktop hints is running.
+bool windowManagerRunning(Display* display, const Atoms& atoms);
+
+// Adds or removes one _NET_WM_STATE flag of a mapped top-level window, as a client asks
+// the window manager; also writes the property, so that a window not yet managed starts with it.
+void setWmStateFlag(Display* display, const Atoms& atoms, Window window, Atom flag, bool on);
+
+// The topmost ancestor below the root (the window manager's frame, or the window itself).
+Window topLevelAncestor(Display* display, Window window);
+
+// Installs an error handler that drops the errors racing with other clients (a window that
+// went away, a focus or grab on a window not yet viewable) and reports any other on stderr.
+void installErrorHandler();
+
+}  // namespace forms::x11

@@ -1,0 +1,15 @@
+#pragma once
+// The command line as the program reads it, and keeping an auto-start password out of sight.
+#include <string>
+
+namespace forms::x11 {
+
+// The text after the program's name: the arguments joined with single blanks.
+std::string joinArguments(int argc, char** argv);
+
+// An auto-start line ("\" password "\" ...) shows its password to anyone listing processes.
+// Rewrites the argument memory so the visible command line keeps everything but the password.
+// Returns whether a password was blanked.
+bool blankAutoStartPassword(int argc, char** argv);
+
+}  // namespace forms::x11

@@ -1,0 +1,290 @@
+#include "forms/x11/form_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/fl_draw.H>
+#include "forms/x11/xlib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "forms/x11/app_icon.h"
+#include "forms/x11/atoms.h"
+#include "forms/x11/control_widgets.h"
+#include "forms/x11/look.h"
+#include "forms/x11/x11_backend.h"
+
+namespace forms::x11 {
+
+FormWindow::FormWindow(X11Backend& backend, Form& form)
+    : Fl_Double_Window(0, 0, 1, 1), backend_(backend), form_(form) {
+    box(FL_FLAT_BOX);
+    callback(&FormWindow::onWindowCallback);
+    for (Control* c : form.controls()) {
+        if (Fl_Widget* w = makeWidget(*c, *this)) widgets_.emplace_back(c, w);
+    }
+    end();
+    if (Fl_RGB_Image* big = appIcon32()) {
+        const Fl_RGB_Image* icons[2] = {big, appIcon16()};
+        this->icons(icons, icons[1] ? 2 : 1);
+    }
+    mirrorForm();
+    layout();
+}
+
+FormWindow::~FormWindow() { hide(); }
+
+Engine& FormWindow::engine() const { return backend_.engine(); }
+
+bool FormWindow::wantsCover() const {
+    return form_.borderStyle() == BorderStyle::None && form_.windowState() == vbMaximized;
+}
+
+Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
+
+void FormWindow::layout() {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (wantsCover()) {
+        const Rect desk = backend_.desktopRect();
+        const Rect first = backend_.firstMonitor();
+        x = desk.x;
+        y = desk.y;
+        w = desk.w;
+        h = desk.h;
+        offsetX_ = first.x - desk.x;
+        offsetY_ = first.y - desk.y;
+    } else {
+        const Offset frame = backend_.clientOffset(form_.borderStyle());
+        x = toPixels(form_.left()) + frame.x;
+        y = toPixels(form_.top()) + frame.y;
+        w = std::max(1, toPixels(form_.scaleWidth()));
+        h = std::max(1, toPixels(form_.scaleHeight()));
+        offsetX_ = offsetY_ = 0;
+    }
+    if (x != this->x() || y != this->y() || w != this->w() || h != this->h()) {
+        resize(x, y, w, h);
+        size_range(w, h, w, h);
+    }
+    backend_.whileMirroring([&] {
+        for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget, offsetX_, offsetY_);
+    });
+}
+
+void FormWindow::mirrorForm() {
+    if (form_.caption() != (label() ? label() : "")) copy_label(form_.caption().c_str());
+    color(toFltkColour(form_.BackColor(), FL_BACKGROUND_COLOR));
+    redraw();
+}
+
+void FormWindow::mirror(const Control& control) {
+    if (Fl_Widget* w = widgetOf(control)) {
+        backend_.whileMirroring([&] { mirrorControl(control, *w, offsetX_, offsetY_); });
+    }
+}
+
+Fl_Widget* FormWindow::widgetOf(const Control& control) const {
+    for (const auto& [c, w] : widgets_)
+        if (c == &control) return w;
+    return nullptr;
+}
+
+void FormWindow::realize() {
+    const bool cover = wantsCover();
+    if (shown() && cover != cover_) hide();
+    layout();
+    if (shown()) {
+        if (form_.windowState() == vbMinimized && !cover_) iconize();
+        return;
+    }
+    cover_ = cover;
+    if (cover) {
+        clear_border();
+        // Unmanaged by any window manager: nothing decorates, moves or stacks it but us.
+        set_override();
+    } else {
+        border(form_.borderStyle() != BorderStyle::None);
+        clear_flag(OVERRIDE);
+    }
+    show();
+    setWindowHints();
+    if (form_.windowState() == vbMinimized && !cover) iconize();
+}
+
+void FormWindow::unrealize() {
+    if (shown()) hide();
+}
+
+void FormWindow::setWindowHints() {
+    Display* d = fl_display;
+    const Window w = fl_xid(this);
+    const Atoms& atoms = backend_.atoms();
+    std::string name = form_.name();
+    std::string cls = "Karvelo98";
+    XClassHint hint;
+    hint.res_name = name.data();
+    hint.res_class = cls.data();
+    XSetClassHint(d, w, &hint);
+    if (cover_) return;
+
+    if (form_.borderStyle() == BorderStyle::FixedToolWindow) {
+        // A title bar with a close box only: move and close, no resize, minimise or maximise.
+        constexpr long kFunctions = 1, kDecorations = 2;
+        constexpr long kFuncMove = 4, kFuncClose = 32;
+        constexpr long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
+        const long motif[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+                               kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+        XChangeProperty(d, w, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+        XChangeProperty(d, w, atoms.windowType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&atoms.typeUtility), 1);
+    }
+    if (!form_.showInTaskbar()) {
+        setWmStateFlag(d, atoms, w, atoms.stateSkipTaskbar, true);
+        setWmStateFlag(d, atoms, w, atoms.stateSkipPager, true);
+    }
+    if (topmost) setWmStateFlag(d, atoms, w, atoms.stateAbove, true);
+}
+
+void FormWindow::draw() {
+    // A window's own x() and y() are its place on the screen; it draws from its corner.
+    draw_box(box(), 0, 0, w(), h(), color());
+    // The form's picture sits at the top left of the client area, under the controls.
+    if (form_.picture() == Picture::AppIcon) {
+        if (Fl_RGB_Image* picture = appIcon32()) picture->draw(offsetX_, offsetY_);
+    }
+    draw_children();
+}
+
+Control* FormWindow::controlAt(int x, int y) const {
+    for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
+        const Fl_Widget* w = it->second;
+        if (!w->visible()) continue;
+        if (x >= w->x() && x < w->x() + w->w() && y >= w->y() && y < w->y() + w->h()) return it->first;
+    }
+    return nullptr;
+}
+
+void FormWindow::pointerMoved(int x, int y) {
+    if (retired_ || !form_.visible()) return;
+    Control* over = controlAt(x, y);
+    engine().userMouseMove(form_, over, toTwips(x - offsetX_), toTwips(y - offsetY_));
+}
+
+void FormWindow::applyFocus() {
+    if (retired_ || !shown()) return;
+    Control* c = form_.activeControl();
+    Fl_Widget* w = c && engine().canReceiveInput(*c) ? widgetOf(*c) : nullptr;
+    backend_.whileMirroring([&] {
+        if (w) {
+            if (Fl::focus() != w) w->take_focus();
+        } else if (Fl::focus() && Fl::focus()->window() == this) {
+            Fl::focus(this);
+        }
+    });
+}
+
+void FormWindow::onWidgetFocus(Control& control) {
+    if (retired_ || backend_.mirroring()) return;
+    if (form_.activeControl() == &control) return;
+    engine().userFocus(control);
+}
+
+void FormWindow::onWidgetInput(Control& control, Fl_Widget& widget) {
+    if (retired_ || backend_.mirroring()) return;
+    switch (control.kind()) {
+        case ControlKind::TextBox:
+            engine().userTextChanged(static_cast<TextBox&>(control), static_cast<Fl_Input&>(widget).value());
+            break;
+        case ControlKind::HScrollBar:
+            engine().userScroll(static_cast<HScrollBar&>(control),
+                                static_cast<int>(std::lround(static_cast<Fl_Scrollbar&>(widget).value())));
+            break;
+        default:
+            engine().userClick(control);
+            break;
+    }
+    // The runtime may have refused or changed what the widget did on its own (a tick, a text).
+    mirror(control);
+}
+
+int FormWindow::handle(int event) {
+    if (retired_) {
+        // Gone from the runtime, still on screen for a moment: swallow the user's input.
+        switch (event) {
+            case FL_PUSH:
+            case FL_RELEASE:
+            case FL_KEYBOARD:
+            case FL_SHORTCUT:
+                return 1;
+            default:
+                return Fl_Double_Window::handle(event);
+        }
+    }
+    switch (event) {
+        case FL_PUSH: {
+            if (engine().active() != &form_) {
+                engine().userActivate(form_);
+                if (retired_ || !form_.visible()) return 1;
+            }
+            const int x = Fl::event_x(), y = Fl::event_y();
+            if (controlAt(x, y)) break;
+            const int fl = Fl::event_button();
+            const int button = fl == FL_RIGHT_MOUSE ? 2 : fl == FL_MIDDLE_MOUSE ? 4 : 1;
+            const bool dbl = fl == FL_LEFT_MOUSE && Fl::event_clicks() > 0;
+            engine().userMouseDown(form_, button, toTwips(x - offsetX_), toTwips(y - offsetY_));
+            if (dbl && !retired_) engine().userDblClick(form_);
+            return 1;
+        }
+        case FL_KEYBOARD:
+        case FL_SHORTCUT:
+            if (handleKey()) return 1;
+            break;
+        default:
+            break;
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+bool FormWindow::handleKey() {
+    const int key = Fl::event_key();
+    const int state = Fl::event_state();
+    if (key == FL_F + 4 && (state & FL_ALT)) {
+        engine().userClose(form_);
+        return true;
+    }
+    Control* focus = form_.activeControl();
+    if (key == FL_Tab) {
+        // The runtime keeps the tab order; FLTK's own navigation would follow creation order.
+        if (focus && (state & FL_SHIFT)) tabBackward(*focus);
+        else if (focus) engine().userKey(*focus, Key::Tab);
+        return true;
+    }
+    if ((key == FL_Enter || key == FL_KP_Enter) && focus) {
+        engine().userKey(*focus, Key::Enter);
+        return true;
+    }
+    return false;
+}
+
+void FormWindow::tabBackward(Control& from) {
+    std::vector<Control*> order;
+    for (Control* c : form_.controls())
+        if (c->focusable() && c->TabStop() && engine().canReceiveInput(*c)) order.push_back(c);
+    if (order.empty()) return;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    auto at = std::find(order.begin(), order.end(), &from);
+    Control* previous = at == order.end() || at == order.begin() ? order.back() : *(at - 1);
+    engine().userFocus(*previous);
+}
+
+void FormWindow::onWindowCallback(Fl_Widget* w, void*) {
+    auto* self = static_cast<FormWindow*>(w);
+    // FLTK calls this for Escape as well; only the window manager's close request closes.
+    if (Fl::event() != FL_CLOSE || self->retired_) return;
+    self->engine().userClose(self->form_);
+}
+
+}  // namespace forms::x11

@@ -1,0 +1,71 @@
+#pragma once
+// The real window of one form: an FLTK double-buffered window holding one widget per control.
+// It mirrors the form's properties and turns the user's input into the runtime's events.
+// A borderless maximised form is a lock screen: an override-redirect cover over every monitor.
+#include <FL/Fl_Double_Window.H>
+#include "forms/x11/xlib.h"
+
+#include <utility>
+#include <vector>
+
+#include "forms/engine.h"
+#include "forms/form.h"
+
+namespace forms::x11 {
+
+class X11Backend;
+
+class FormWindow : public Fl_Double_Window {
+public:
+    FormWindow(X11Backend& backend, Form& form);
+    ~FormWindow() override;
+
+    Form& form() const { return form_; }
+    // Borderless and maximised: covers the desktop.
+    bool wantsCover() const;
+    bool isCover() { return shown() && cover_; }
+    Window xid();
+
+    // Mirrors the model: the window's place and size, its caption and colour, every control.
+    void layout();
+    void mirrorForm();
+    void mirror(const Control& control);
+    // Shows the X window (again); a change between cover and ordinary window makes a new one.
+    void realize();
+    void unrealize();
+    // The form was unloaded: its widgets no longer answer the user.
+    void retire() { retired_ = true; }
+    bool retired() const { return retired_; }
+
+    bool topmost = false;
+
+    // The runtime's focus, put on the widget.
+    void applyFocus();
+    // A raw pointer move in window coordinates (one per X motion event).
+    void pointerMoved(int x, int y);
+
+    // From the widgets.
+    void onWidgetFocus(Control& control);
+    void onWidgetInput(Control& control, Fl_Widget& widget);
+
+    int handle(int event) override;
+    void draw() override;
+
+private:
+    Engine& engine() const;
+    Control* controlAt(int x, int y) const;
+    Fl_Widget* widgetOf(const Control& control) const;
+    bool handleKey();
+    void tabBackward(Control& from);
+    void setWindowHints();
+    static void onWindowCallback(Fl_Widget* w, void*);
+
+    X11Backend& backend_;
+    Form& form_;
+    std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
+    int offsetX_ = 0, offsetY_ = 0;
+    bool cover_ = false;
+    bool retired_ = false;
+};
+
+}  // namespace forms::x11

@@ -1,0 +1,47 @@
+#include "forms/x11/stacking.h"
+
+#include <algorithm>
+
+#include "forms/x11/atoms.h"
+
+namespace forms::x11 {
+namespace {
+constexpr int kMaxRaisesPerSecond = 20;
+}
+
+bool Stacking::restack(const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
+    if (keepAbove.empty()) return false;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &n)) return false;
+    const std::vector<Window> stack(children, children + n);  // bottom to top
+    if (children) XFree(children);
+
+    std::vector<Window> ourTops;
+    for (Window w : ours) ourTops.push_back(topLevelAncestor(display_, w));
+    std::size_t lowest = stack.size();
+    for (Window w : keepAbove) {
+        const auto at = std::find(stack.begin(), stack.end(), topLevelAncestor(display_, w));
+        if (at != stack.end()) lowest = std::min(lowest, static_cast<std::size_t>(at - stack.begin()));
+    }
+    bool covered = false;
+    for (std::size_t i = lowest + 1; i < stack.size() && !covered; ++i) {
+        if (std::find(ourTops.begin(), ourTops.end(), stack[i]) != ourTops.end()) continue;
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(display_, stack[i], &attrs) && attrs.map_state == IsViewable) covered = true;
+    }
+    if (!covered) return false;
+
+    const auto now = std::chrono::steady_clock::now();
+    if (now - windowStart_ > std::chrono::seconds(1)) {
+        windowStart_ = now;
+        raisesInWindow_ = 0;
+    }
+    if (++raisesInWindow_ > kMaxRaisesPerSecond) return false;
+    for (Window w : keepAbove) XRaiseWindow(display_, w);
+    XFlush(display_);
+    return true;
+}
+
+}  // namespace forms::x11

@@ -1,0 +1,113 @@
+#pragma once
+// The x11 backend: the runtime's forms as FLTK windows, the user32 layer over Xlib, timers on
+// real time. Changes of which windows show, which is in front and which holds the keyboard are
+// gathered while a handler runs and put on screen together when it has finished, so a lock
+// screen that is replaced within one event never leaves the desktop uncovered.
+#include "forms/x11/xlib.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "forms/backend.h"
+#include "forms/engine.h"
+#include "forms/x11/atoms.h"
+#include "forms/x11/stacking.h"
+#include "forms/x11/x11_desktop.h"
+
+namespace forms::x11 {
+
+class FormWindow;
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+struct Offset {
+    int x = 0, y = 0;
+};
+
+class X11Backend : public Backend {
+public:
+    // Takes the display FLTK is to use (already open).
+    explicit X11Backend(Display* display);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    // The engine whose events this backend reports (the Program's).
+    void attach(Engine& engine) { engine_ = &engine; }
+    Engine& engine() const { return *engine_; }
+
+    Size screenPixels() override;
+    Size frameExtra(BorderStyle style) override;
+    std::uintptr_t createWindow(Form& form) override;
+    void destroyWindow(Form& form) override;
+    void formChanged(Form& form, FormProp what) override;
+    void controlChanged(Control& control, Prop what) override;
+    void activated(Form& form) override;
+    void focusChanged(Form& form, Control* control) override;
+    void messageBox(const std::string& title, const std::string& text) override;
+    Menu* popupMenu(Form& form, Menu& menu) override;
+    std::int64_t nowMs() override;
+    void timersChanged() override;
+    user32::User32& user32() override { return desktop_; }
+    void programEnded() override { ended_ = true; }
+
+    // Runs until the program ends; then gives the desktop back.
+    void run();
+    bool ended() const { return ended_; }
+    // Puts the gathered changes on screen.
+    void sync();
+    // Closes an open popup menu (the program is ending under it).
+    void dismissMenus();
+
+    // For the form windows.
+    const Atoms& atoms() const { return atoms_; }
+    Rect desktopRect() const;    // the root window: every monitor
+    Rect firstMonitor() const;   // where Screen.Width and Screen.Height come from
+    Offset clientOffset(BorderStyle style) const;
+    bool mirroring() const { return mirroring_ > 0; }
+    void whileMirroring(const std::function<void()>& fn);
+
+    X11Desktop& desktop() { return desktop_; }
+
+private:
+    FormWindow* windowOf(const Form& form) const;
+    FormWindow* windowOfHandle(user32::Hwnd handle) const;
+    FormWindow* windowOfXid(Window xid) const;
+    bool ownsXid(Window xid) const;
+    FormWindow* shownCover() const;
+    void showAndHide();
+    void bringForward();
+    void holdLock();
+    void restack();
+    void scheduleGuard();
+    void onXEvent(const XEvent& event);
+    static int systemHandler(void* event, void* data);
+    static void onTimer(void* data);
+    static void onGuard(void* data);
+
+    Display* display_;
+    Atoms atoms_;
+    X11Desktop desktop_;
+    Stacking stacking_;
+    Engine* engine_ = nullptr;
+    bool ended_ = false;
+    bool wmRunning_ = false;
+    int mirroring_ = 0;
+    std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+
+    std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
+    std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync
+    Form* toActivate_ = nullptr;
+    bool focusDirty_ = false;
+    bool stackDirty_ = false;
+    bool guardScheduled_ = false;
+    bool pointerHeld_ = false;
+    Window ownFocusRequest_ = 0;
+    std::chrono::steady_clock::time_point ownFocusAt_{};
+};
+
+}  // namespace forms::x11

@@ -1,0 +1,131 @@
+#include "forms/x11/x11_desktop.h"
+
+#include "forms/x11/xlib.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "forms/x11/panels.h"
+
+namespace forms::x11 {
+
+X11Desktop::X11Desktop(Display* display, const Atoms& atoms) : display_(display), atoms_(atoms) {
+    // The server answers a client by the XFixes version it announced; hiding the pointer needs 4.
+    int major = 4, minor = 0;
+    XFixesQueryVersion(display_, &major, &minor);
+}
+
+int X11Desktop::ShowCursor(user32::Bool show) {
+    const int before = counter_;
+    counter_ += show ? 1 : -1;
+    const bool wasShown = before >= 0;
+    const bool nowShown = counter_ >= 0;
+    if (wasShown != nowShown) {
+        for (int s = 0; s < ScreenCount(display_); ++s) {
+            const Window root = RootWindow(display_, s);
+            if (nowShown) XFixesShowCursor(display_, root);
+            else XFixesHideCursor(display_, root);
+        }
+        XFlush(display_);
+    }
+    return counter_;
+}
+
+user32::Bool X11Desktop::SetCursorPos(int x, int y) {
+    XWarpPointer(display_, kXNone, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XFlush(display_);
+    return 1;
+}
+
+user32::Hwnd X11Desktop::FindWindowA(const char* className, const char* windowName) {
+    if (!className) return 0;
+    constexpr std::string_view kTaskbarClass = "shell_traywnd";
+    const std::string_view cls(className);
+    if (cls.size() != kTaskbarClass.size()) return 0;
+    for (std::size_t i = 0; i < cls.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(cls[i])) != kTaskbarClass[i]) return 0;
+    if (windowName && std::strlen(windowName) != 0) return 0;
+    // Panels we hid are still there, only unmapped.
+    if (!hiddenPanels_.empty() || !findPanels(display_, atoms_).empty()) return kPanels;
+    return 0;
+}
+
+user32::Bool X11Desktop::SetWindowPos(user32::Hwnd window, user32::Hwnd insertAfter, int, int, int, int,
+                                      user32::Uint flags) {
+    if (window == kPanels) {
+        if (flags & user32::kSwpHideWindow) hidePanels();
+        else if (flags & user32::kSwpShowWindow) showPanels();
+        return 1;
+    }
+    if (!isOwnWindow || !isOwnWindow(window)) return 0;
+    if (insertAfter == user32::kHwndTopmost && keepAbove) keepAbove(window);
+    return 1;
+}
+
+void X11Desktop::hidePanels() {
+    for (Window panel : findPanels(display_, atoms_)) {
+        if (!isMapped(display_, panel)) continue;
+        if (std::find(hiddenPanels_.begin(), hiddenPanels_.end(), panel) == hiddenPanels_.end())
+            hiddenPanels_.push_back(panel);
+        // In our save-set the server maps the panel again if we die before showing it.
+        XAddToSaveSet(display_, panel);
+        XUnmapWindow(display_, panel);
+    }
+    XFlush(display_);
+}
+
+void X11Desktop::showPanels() {
+    // Only what we hid comes back: a panel its owner had unmapped stays as it was.
+    for (Window panel : hiddenPanels_) {
+        XMapWindow(display_, panel);
+        XRemoveFromSaveSet(display_, panel);
+    }
+    hiddenPanels_.clear();
+    XFlush(display_);
+}
+
+user32::Bool X11Desktop::SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
+                                               user32::Uint) {
+    if (action != user32::kSpiSetScreenSaverRunning) return 0;
+    if (pvParam) {
+        const user32::Bool old = saver_ ? 1 : 0;
+        std::memcpy(pvParam, &old, sizeof old);
+    }
+    saver_ = param != 0;
+    if (saver_) {
+        grabKeyboard();
+    } else {
+        if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
+        grabbed_ = false;
+        XFlush(display_);
+    }
+    return 1;
+}
+
+bool X11Desktop::grabKeyboard() {
+    // Owner events: keys for our own windows reach them as usual; every other key is ours.
+    const int status = XGrabKeyboard(display_, DefaultRootWindow(display_), True, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    grabbed_ = status == GrabSuccess;
+    return grabbed_;
+}
+
+void X11Desktop::regrab() {
+    if (saver_) grabKeyboard();
+}
+
+void X11Desktop::giveBack() {
+    if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
+    grabbed_ = false;
+    saver_ = false;
+    showPanels();
+    if (counter_ < 0) {
+        for (int s = 0; s < ScreenCount(display_); ++s) XFixesShowCursor(display_, RootWindow(display_, s));
+        counter_ = 0;
+    }
+    XSync(display_, False);
+}
+
+}  // namespace forms::x11

@@ -1,0 +1,59 @@
+#pragma once
+// The user32 layer over X11. The pointer's display counter is kept here and the server is
+// asked to hide or show the pointer only when the counter changes sign; the taskbar is the
+// set of the desktop's panels; blocking Ctrl-Alt-Delete is an active keyboard grab with owner
+// events, so the desktop's own key bindings never see a key while our windows keep working.
+#include "forms/x11/xlib.h"
+
+#include <functional>
+#include <vector>
+
+#include "forms/x11/atoms.h"
+#include "lockdown/user32.h"
+
+namespace forms::x11 {
+
+class X11Desktop : public user32::User32 {
+public:
+    // The handle FindWindowA gives for the taskbar: all the desktop's panels together.
+    static constexpr user32::Hwnd kPanels = 0x7A5C;
+
+    X11Desktop(Display* display, const Atoms& atoms);
+
+    // Wired by the backend: whether a handle is one of our windows, and keeping one above others.
+    std::function<bool(user32::Hwnd)> isOwnWindow;
+    std::function<void(user32::Hwnd)> keepAbove;
+
+    int ShowCursor(user32::Bool show) override;
+    user32::Bool SetCursorPos(int x, int y) override;
+    user32::Hwnd FindWindowA(const char* className, const char* windowName) override;
+    user32::Bool SetWindowPos(user32::Hwnd window, user32::Hwnd insertAfter, int x, int y, int cx, int cy,
+                              user32::Uint flags) override;
+    user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
+                                       user32::Uint winIni) override;
+
+    int cursorCounter() const { return counter_; }
+    bool saverRunning() const { return saver_; }
+    bool keyboardHeld() const { return grabbed_; }
+    // The keyboard grab is wanted but another client holds the keyboard: try again later.
+    bool grabPending() const { return saver_ && !grabbed_; }
+    // Tries the keyboard grab again (also after something of ours, a menu, let it go).
+    void regrab();
+    // What is given back when the program ends by any road, and again after the loop as a
+    // backstop: the keyboard released, the panels we hid mapped, the pointer shown.
+    void giveBack();
+
+private:
+    bool grabKeyboard();
+    void hidePanels();
+    void showPanels();
+
+    Display* display_;
+    const Atoms& atoms_;
+    int counter_ = 0;
+    bool saver_ = false;
+    bool grabbed_ = false;
+    std::vector<Window> hiddenPanels_;
+};
+
+}  // namespace forms::x11
