@@ -1,0 +1,65 @@
+#include "x_lock_state.h"
+
+#include <X11/Xproto.h>
+
+#include <cstdio>
+
+namespace xprobe {
+namespace {
+
+int onError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)
+        return 0;
+    char text[128];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
+}  // namespace
+
+void ignoreVanishedWindows() { XSetErrorHandler(onError); }
+
+bool screenCovered(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes rootAttrs;
+    if (!XGetWindowAttributes(display, root, &rootAttrs)) return false;
+
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return false;
+
+    bool covered = false;
+    // Children come bottom to top: the first viewable one from the end is what is seen.
+    for (unsigned int i = count; i-- > 0;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a)) continue;
+        if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
+        const int right = a.x + a.width + 2 * a.border_width;
+        const int bottom = a.y + a.height + 2 * a.border_width;
+        covered = a.x <= 0 && a.y <= 0 && right >= rootAttrs.width && bottom >= rootAttrs.height;
+        break;
+    }
+    if (children) XFree(children);
+    return covered;
+}
+
+bool keyboardGrabbable(Display* display) {
+    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    if (status == GrabSuccess) {
+        XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        return true;
+    }
+    return false;
+}
+
+bool screenLocked(Display* display) {
+    // The grab is only tried once the cover is up, so that the probe's own short grab
+    // cannot collide with a locker that grabs before it maps.
+    return screenCovered(display) && !keyboardGrabbable(display);
+}
+
+}  // namespace xprobe
