@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# An ordinary start, "I'm done", a wrong password, the right one: the normal lock screen as a
+# person meets it, with a desktop panel inside a frame (as a reparenting window manager keeps it).
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+
+start_window dock-framed
+PANEL=$WINDOW_ID
+start_karvelo
+
+step "an ordinary start shows the options dialog"
+OPTIONS=$(form_window Form2)
+[ -n "$OPTIONS" ] || fail "no options dialog"
+[ "$(xdotool getwindowname "$OPTIONS")" = "Pre-Karvelo Options..." ] || fail "options dialog caption"
+mapped "$PANEL" || fail "the panel is hidden before any lock"
+
+step "\"I'm done\" locks"
+click_twips "$OPTIONS" $((2760 + 855 / 2)) $((480 + 375 / 2))
+LOCK=$(form_window Form1)
+[ -n "$LOCK" ] || fail "no lock screen"
+expect "the options dialog hides" hidden Form2
+expect "the lock takes the keyboard" keyboard_held
+expect "the lock hides the panel" unmapped "$PANEL"
+eval "$(xdotool getwindowgeometry --shell "$LOCK")"
+[ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] && [ "$X" = 0 ] && [ "$Y" = 0 ] || fail "the lock does not cover the screen"
+
+step "a pop-up notification and another program's focus do not get past the lock"
+start_window popup
+POPUP=$WINDOW_ID
+expect "the lock covers a notification" "$PROBE" above "$LOCK" "$POPUP"
+"$PROBE" take-focus "$POPUP"
+expect "the lock takes the focus back" "$PROBE" focus-in "$LOCK"
+
+step "a wrong password keeps the lock"
+# The password box sits in the middle of the screen; "Ok" is 600 twips below it.
+BOX="180 12 422 378"
+xdotool type --delay 20 wrong
+expect "typed characters show as stars" test "$(bright_pixels $BOX)" -lt 2150
+xdotool key Tab Return
+expect "the box is cleared" test "$(bright_pixels $BOX)" -ge 2155
+alive "$KARVELO_PID" || fail "a wrong password ended the program"
+visible Form1 || fail "a wrong password took the lock down"
+keyboard_held || fail "a second client could grab the keyboard during the lock"
+unmapped "$PANEL" || fail "the panel came back during the lock"
+
+step "the right password ends the program and gives the desktop back"
+xdotool key Tab
+xdotool type --delay 20 karvelo
+xdotool key Tab Return
+expect_exit "right password"
+keyboard_free || fail "the keyboard is still held"
+mapped "$PANEL" || fail "the panel was not shown again"
+step "passed"
