@@ -107,7 +107,11 @@ void FormWindow::realize() {
         border(form_.borderStyle() != BorderStyle::None);
         clear_flag(OVERRIDE);
     }
+    const int wantX = x(), wantY = y();
     show();
+    // FLTK nudges a bordered window 20 pixels clear of the screen's top edge for a title bar
+    // it assumes; the form's own place is where the runtime put it.
+    if (!cover) XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
     setWindowHints();
     if (form_.windowState() == vbMinimized && !cover) iconize();
 }

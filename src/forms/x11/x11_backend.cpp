@@ -44,6 +44,7 @@ X11Backend::X11Backend(Display* display)
     Fl::add_system_handler(&X11Backend::systemHandler, this);
 
     desktop_.isOwnWindow = [this](user32::Hwnd h) { return windowOfHandle(h) != nullptr; };
+    desktop_.mayHoldKeyboard = [this] { return ourWindowsInFront(); };
     desktop_.keepAbove = [this](user32::Hwnd h) {
         FormWindow* w = windowOfHandle(h);
         if (!w) return;
@@ -164,7 +165,7 @@ Menu* X11Backend::popupMenu(Form&, Menu& menu) {
     sync();
     Menu* chosen = runPopupMenu(menu);
     // The menu held the keyboard and the pointer while open, and let both go when it closed.
-    desktop_.regrab();
+    desktop_.holdKeyboard(true);
     pointerHeld_ = false;
     stackDirty_ = true;
     return chosen;
@@ -292,7 +293,16 @@ void X11Backend::holdLock() {
             XSetInputFocus(display_, target->xid(), RevertToParent, CurrentTime);
         }
     }
-    if (desktop_.grabPending()) desktop_.regrab();
+    desktop_.holdKeyboard(keyboardRecheck_);
+    keyboardRecheck_ = false;
+}
+
+bool X11Backend::ourWindowsInFront() {
+    if (shownCover()) return true;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return ownsXid(focus);
 }
 
 void X11Backend::restack() {
@@ -316,7 +326,7 @@ void X11Backend::scheduleGuard() {
     bool topmostShown = false;
     for (const auto& [form, window] : windows_)
         if (window->topmost && window->shown()) topmostShown = true;
-    const bool needed = !ended_ && (shownCover() || desktop_.grabPending() || topmostShown);
+    const bool needed = !ended_ && (shownCover() || desktop_.saverRunning() || topmostShown);
     if (needed && !guardScheduled_) {
         Fl::add_timeout(kGuardSeconds, &X11Backend::onGuard, this);
         guardScheduled_ = true;
@@ -328,6 +338,7 @@ void X11Backend::onGuard(void* data) {
     self->guardScheduled_ = false;
     // Whatever an event could not tell us: a grab that was refused, a focus or stacking change.
     self->pointerHeld_ = false;
+    self->keyboardRecheck_ = true;
     self->stackDirty_ = true;
     self->sync();
 }

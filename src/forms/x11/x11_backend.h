@@ -82,6 +82,7 @@ private:
     void showAndHide();
     void bringForward();
     void holdLock();
+    bool ourWindowsInFront();
     void restack();
     void scheduleGuard();
     void onXEvent(const XEvent& event);
@@ -106,6 +107,7 @@ private:
     bool stackDirty_ = false;
     bool guardScheduled_ = false;
     bool pointerHeld_ = false;
+    bool keyboardRecheck_ = false;
     Window ownFocusRequest_ = 0;
     std::chrono::steady_clock::time_point ownFocusAt_{};
 };

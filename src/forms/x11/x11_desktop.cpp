@@ -94,13 +94,7 @@ user32::Bool X11Desktop::SystemParametersInfoA(user32::Uint action, user32::Uint
         std::memcpy(pvParam, &old, sizeof old);
     }
     saver_ = param != 0;
-    if (saver_) {
-        grabKeyboard();
-    } else {
-        if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
-        grabbed_ = false;
-        XFlush(display_);
-    }
+    holdKeyboard();
     return 1;
 }
 
@@ -112,8 +106,15 @@ bool X11Desktop::grabKeyboard() {
     return grabbed_;
 }
 
-void X11Desktop::regrab() {
-    if (saver_) grabKeyboard();
+void X11Desktop::holdKeyboard(bool again) {
+    const bool wanted = saver_ && (!mayHoldKeyboard || mayHoldKeyboard());
+    if (wanted && (again || !grabbed_)) {
+        grabKeyboard();
+    } else if (!wanted && grabbed_) {
+        XUngrabKeyboard(display_, CurrentTime);
+        grabbed_ = false;
+    }
+    XFlush(display_);
 }
 
 void X11Desktop::giveBack() {

@@ -3,6 +3,9 @@
 // asked to hide or show the pointer only when the counter changes sign; the taskbar is the
 // set of the desktop's panels; blocking Ctrl-Alt-Delete is an active keyboard grab with owner
 // events, so the desktop's own key bindings never see a key while our windows keep working.
+// The grab is held while the flag is on and one of our windows is in front (a lock screen, or
+// the keyboard focus in one of ours): a grab kept while the user works in other programs would
+// take their keyboard away, where the flag on Windows only stops Ctrl-Alt-Delete.
 #include "forms/x11/xlib.h"
 
 #include <functional>
@@ -23,6 +26,8 @@ public:
     // Wired by the backend: whether a handle is one of our windows, and keeping one above others.
     std::function<bool(user32::Hwnd)> isOwnWindow;
     std::function<void(user32::Hwnd)> keepAbove;
+    // Whether our windows are in front, so the keyboard may be held.
+    std::function<bool()> mayHoldKeyboard;
 
     int ShowCursor(user32::Bool show) override;
     user32::Bool SetCursorPos(int x, int y) override;
@@ -35,10 +40,10 @@ public:
     int cursorCounter() const { return counter_; }
     bool saverRunning() const { return saver_; }
     bool keyboardHeld() const { return grabbed_; }
-    // The keyboard grab is wanted but another client holds the keyboard: try again later.
-    bool grabPending() const { return saver_ && !grabbed_; }
-    // Tries the keyboard grab again (also after something of ours, a menu, let it go).
-    void regrab();
+    // Takes or lets go of the keyboard as the flag and our windows now ask; `again` grabs anew
+    // even when held (something of ours, a menu, may have let go). Another client holding the
+    // keyboard makes the grab fail: the caller tries again later.
+    void holdKeyboard(bool again = false);
     // What is given back when the program ends by any road, and again after the loop as a
     // backstop: the keyboard released, the panels we hid mapped, the pointer shown.
     void giveBack();

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# An auto-start line with mode "b": the black screen-saver lock, its marquee, the prompt after
+# the set number of pointer moves, the password kept off the visible command line.
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+
+start_window dock
+PANEL=$WINDOW_ID
+start_karvelo '\secret\Hello marquee\b'
+
+step "the screen-saver lock comes up black and holds the desktop"
+LOCK=$(form_window Form3)
+[ -n "$LOCK" ] || fail "no screen-saver lock"
+hidden Form2 || fail "the options dialog shows"
+expect "the lock takes the keyboard" keyboard_held
+expect "the lock hides the panel" unmapped "$PANEL"
+[ "$(bright_pixels 400 60 300 100)" -eq 0 ] || fail "the lock is not black"
+
+step "the password is not on the visible command line"
+CMDLINE=$(tr '\0' ' ' <"/proc/$KARVELO_PID/cmdline")
+case "$CMDLINE" in *secret*) fail "the password shows: $CMDLINE" ;; esac
+case "$CMDLINE" in *'Hello marquee'*) ;; *) fail "the marquee went too: $CMDLINE" ;; esac
+
+step "the marquee moves"
+# The label runs along a band 288 pixels down; two pictures of it a moment apart differ.
+import -window root -crop 1024x33+0+288 "$WORK/marquee1.png"
+marquee_moved() {
+  import -window root -crop 1024x33+0+288 "$WORK/marquee2.png"
+  [ "$(compare -metric AE "$WORK/marquee1.png" "$WORK/marquee2.png" null: 2>&1 || true)" != 0 ]
+}
+expect "the marquee stands still" marquee_moved
+
+step "the prompt comes after 40 pointer moves over the lock, not before"
+BOX="180 12 422 378"
+for i in $(seq 1 39); do xdotool mousemove $((100 + (i % 2) * 7 + i)) 100; done
+# The one wait on an absence: the 39 moves have had their time and no prompt showed.
+sleep 0.5
+[ "$(bright_pixels $BOX)" -eq 0 ] || fail "the prompt showed before the 40th move"
+xdotool mousemove 300 120
+expect "the prompt shows on the 40th move" test "$(bright_pixels $BOX)" -gt 2000
+
+step "the right password ends the program"
+xdotool mousemove 511 383 click 1
+xdotool type --delay 20 secret
+xdotool mousemove 512 440 click 1
+expect_exit "right password"
+keyboard_free || fail "the keyboard is still held"
+mapped "$PANEL" || fail "the panel was not shown again"
+step "passed"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP during a lock end the program as every other end does: the
+# keyboard comes free and the panels the lock hid come back.
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+
+start_window dock
+PANEL=$WINDOW_ID
+for signal in TERM INT HUP; do
+  step "SIG$signal during a lock"
+  start_karvelo '\pw\Marquee\a'
+  [ -n "$(form_window Form1)" ] || fail "no lock screen"
+  expect "the lock takes the keyboard" keyboard_held
+  expect "the lock hides the panel" unmapped "$PANEL"
+  kill -"$signal" "$KARVELO_PID"
+  expect_exit "SIG$signal"
+  keyboard_free || fail "SIG$signal left the keyboard held"
+  mapped "$PANEL" || fail "SIG$signal left the panel hidden"
+done
+
+step "a lock killed outright still gives the panel back (the server maps it again)"
+start_karvelo '\pw\Marquee\a'
+expect "the lock hides the panel" unmapped "$PANEL"
+kill -KILL "$KARVELO_PID"
+wait "$KARVELO_PID" 2>/dev/null || true
+expect "the panel comes back" mapped "$PANEL"
+expect "the keyboard comes free" keyboard_free
+step "passed"
