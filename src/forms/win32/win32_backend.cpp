@@ -395,8 +395,7 @@ void Win32Backend::controlChanged(Control& control, Prop what) {
             EnableWindow(cw->hwnd, control.enabled());
             break;
         case Prop::Text:
-            if (control.kind() == ControlKind::TextBox)
-                SetWindowTextW(cw->hwnd, Wide(static_cast<const TextBox&>(control).text()).c_str());
+            if (control.kind() == ControlKind::TextBox) syncText(*cw);
             break;
         case Prop::Caption:
             if (auto* captioned = dynamic_cast<const CaptionedControl*>(&control)) {
@@ -424,6 +423,8 @@ void Win32Backend::syncText(ChildWindow& cw) {
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
     shown.resize(static_cast<std::size_t>(GetWindowTextW(cw.hwnd, shown.data(), length + 1)));
     const std::wstring wanted = Wide(box.text());
+    // Writing the text the box already shows would put the caret back at the start while
+    // the user types.
     if (shown == wanted) return;
     Quiet quiet(*this);
     SetWindowTextW(cw.hwnd, wanted.c_str());
