@@ -148,6 +148,11 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
         case WM_PAINT:
             paintForm(fw);
             return 0;
+        case WM_GETMINMAXINFO:
+            // A small form keeps its designed size instead of the window system's smallest
+            // title-bar width, so its place (the ready window's right edge) is where it was put.
+            reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{1, 1};
+            return 0;
         case WM_DISPLAYCHANGE: {
             Quiet quiet(*this);
             applyFormGeometry(fw);
