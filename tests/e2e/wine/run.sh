@@ -7,7 +7,8 @@
 # mode, where hiding our windows cannot stall on a window manager. The cases:
 #   1. an ordinary start shows "Pre-Karvelo Options..."; its "Exit" button ends the program;
 #   2. an auto-start line with mode "a" shows the normal lock screen; a wrong password typed
-#      into it keeps the lock; the right one ends the program.
+#      into it keeps the lock; the right one ends the program;
+#   3. the session ends while the lock is up: the program shows the taskbar again and ends.
 # Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing (as root, or through sudo);
 # exits 77 when they are missing and cannot be installed.
 set -euo pipefail
@@ -190,6 +191,22 @@ xdotool type --delay 40 'k7Pass'
 xdotool key --delay 100 Tab Return
 wait_for "$step_timeout" "the right password has ended the program" program_ended
 echo "ok   auto-start a: the right password ends the program"
+stop_program
+
+# --- case 3: the session ends while the lock is up: the desktop is given back, the program ends
+
+echo "wine-e2e: the session ends under the lock"
+# Wine's own traces show the calls the program makes: window messages and window positions.
+WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
+wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
+# Ending the session from inside the program's desktop tells every window there.
+timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
+  >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
+wait_for "$step_timeout" "the end of the session has ended the program" program_ended
+# The taskbar shown again (SetWindowPos with SWP_SHOWWINDOW alone) after WM_ENDSESSION arrived.
+sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040' ||
+  fail "the taskbar was not shown again when the session ended"
+echo "ok   session end: the program shows the taskbar again and ends"
 stop_program
 
 echo "wine-e2e: all cases passed"
