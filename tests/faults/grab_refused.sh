@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Another client holds the keyboard when a lock screen comes up: the lock covers the screen at
+# once, keeps trying, takes the keyboard as soon as it is free, and the desktop never shows
+# in between.
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+
+for mode in a b; do
+  step "lock screen $mode while another client holds the keyboard"
+  start_helper hold-keyboard
+  HOLDER=$HELPER_PID
+  # Watches from before the lock starts until well after the keyboard is let go.
+  "$FAULT_CLIENT" watch-cover 6 >"$WORK/watch.$mode" 2>&1 &
+  WATCH=$!
+  PIDS+=("$WATCH")
+  start_karvelo "\\pw\\Marquee\\$mode"
+  wait_until 3 covered || fail "the lock did not cover the screen while the keyboard was held elsewhere"
+  # The lock has had time to try, and must still be trying: nothing to observe but time.
+  sleep 1.5
+  alive "$KARVELO_PID" || fail "the lock ended while the keyboard was held elsewhere"
+  stop_helper "$HOLDER"
+  wait_until 3 keyboard_held || fail "the lock did not take the keyboard once it was free"
+  wait "$WATCH" || fail "lock screen $mode: $(cat "$WORK/watch.$mode")"
+  step "  $(cat "$WORK/watch.$mode")"
+  locked || fail "lock screen $mode is not locked at the end"
+  kill "$KARVELO_PID"
+  expect_exit "ending lock screen $mode"
+done
+step "passed"
