@@ -11,6 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-win}
 shift $(( $# > 0 ? 1 : 0 ))
 jobs=${KARVELO_JOBS:-2}
+# The toolchain file names the compilers; host compilers from the environment must not win.
+unset CC CXX
 
 packages=(mingw-w64 cmake ninja-build)
 missing=()

@@ -53,12 +53,13 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
 
 Win32Backend::~Win32Backend() {
     ended_ = true;
+    engine_ = nullptr;
     {
+        // Windows left over (the program's forms may already be gone) hear nothing more from
+        // here on: destroying one activates another, and that one must not look at its form.
         Quiet quiet(*this);
-        for (auto& [form, fw] : forms_) {
-            SetWindowLongPtrW(fw->hwnd, GWLP_USERDATA, 0);
-            DestroyWindow(fw->hwnd);
-        }
+        for (auto& [form, fw] : forms_) SetWindowLongPtrW(fw->hwnd, GWLP_USERDATA, 0);
+        for (auto& [form, fw] : forms_) DestroyWindow(fw->hwnd);
         forms_.clear();
         if (app_) DestroyWindow(app_);
     }

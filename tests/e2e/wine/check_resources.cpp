@@ -2,6 +2,7 @@
 // must carry: the version block's numbers and texts, and the application icon, image by image
 // and pixel by pixel, against its source.
 // Usage: karvelo_check_resources <Karvelo98.exe> <app_icon.txt>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
