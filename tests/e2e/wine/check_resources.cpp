@@ -2,6 +2,7 @@
 // must carry: the version block's numbers and texts, and the application icon, image by image
 // and pixel by pixel, against its source.
 // Usage: karvelo_check_resources <Karvelo98.exe> <app_icon.txt>
+// Exits 0 when every check passes, 1 when one fails, 77 when there is no executable to check.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -287,8 +288,9 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
+        // 77: nothing to check (the cross build was skipped), which CTest reports as a skip.
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
-        return 2;
+        return 77;
     }
     try {
         const PeResources pe(Bytes(std::istreambuf_iterator<char>(in), {}));

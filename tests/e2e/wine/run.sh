@@ -10,17 +10,18 @@
 #      into it keeps the lock; the right one ends the program;
 #   3. the session ends while the lock is up: the program shows the taskbar again and ends.
 # Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing (as root, or through sudo);
-# exits 77 when they are missing and cannot be installed.
+# exits 77 when they are missing and cannot be installed, or when there is no executable.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-exe=$(realpath "${1:-$root/build-win/src/forms/win32/Karvelo98.exe}")
+exe=$(realpath -m "${1:-$root/build-win/src/forms/win32/Karvelo98.exe}")
 step_timeout=${KARVELO_WINE_TIMEOUT:-60}
 desktop_w=1024
 desktop_h=768
 
-[ -f "$exe" ] || { echo "wine-e2e: no executable at $exe (scripts/build-windows.sh builds it)" >&2; exit 1; }
+# 77: nothing to test (the cross build was skipped), which CTest reports as a skip.
+[ -f "$exe" ] || { echo "wine-e2e: no executable at $exe (scripts/build-windows.sh builds it)" >&2; exit 77; }
 
 # --- tools
 
