@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/setup.sh [build|test]   (default: test). The Windows cross build installs
-# its own toolchain and Wine (scripts/build-windows.sh).
+# Usage: scripts/setup.sh [build|test]   (default: test). The Windows cross build and its
+# Wine test install their own toolchain and Wine (scripts/build-windows.sh, tests/e2e/wine/run.sh).
 set -euo pipefail
 
 what=${1:-test}
