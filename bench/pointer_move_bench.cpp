@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "forms/headless/headless_backend.h"
@@ -91,6 +92,29 @@ void BM_PointerHideThenShow(benchmark::State& state) {
     XSync(f->display, False);
 }
 BENCHMARK(BM_PointerHideThenShow)->Iterations(kMovesPerRun)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+// The floor under the first figure on this machine: 9999 calls through the user32 interface
+// to a ShowCursor that does nothing. The primitives make their calls one by one through that
+// interface, so no user32 layer can be cheaper than this.
+class NothingDesktop : public user32::User32 {
+public:
+    int ShowCursor(user32::Bool) override { return 0; }
+    user32::Bool SetCursorPos(int, int) override { return 0; }
+    user32::Hwnd FindWindowA(const char*, const char*) override { return 0; }
+    user32::Bool SetWindowPos(user32::Hwnd, user32::Hwnd, int, int, int, int, user32::Uint) override { return 0; }
+    user32::Bool SystemParametersInfoA(user32::Uint, user32::Uint, void*, user32::Uint) override { return 0; }
+};
+
+void BM_Floor9999EmptyInterfaceCalls(benchmark::State& state) {
+    NothingDesktop nothing;
+    user32::User32* api = &nothing;
+    for (auto _ : state) {
+        // Hidden from the optimiser, as the program's backend is: every call stays a call.
+        benchmark::DoNotOptimize(api);
+        for (std::int16_t i = 1; i <= 9999; ++i) api->ShowCursor(-1);
+    }
+}
+BENCHMARK(BM_Floor9999EmptyInterfaceCalls)->Iterations(kMovesPerRun)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -173,7 +173,7 @@ END {
   np = split(pointer, pv, " ")
   if (np > 0) {
     for (i = 1; i < np; i += 2) bm[pv[i]] = bm[pv[i]] " " pv[i + 1]
-    print "\n### Pointer moves on the x11 user32 layer (us per call, 5 repetitions of 20000)\n"
+    print "\n### Pointer moves on the x11 user32 layer (us per move, 5 repetitions of 20000)\n"
     print "| benchmark | min | median | max |\n|---|---:|---:|---:|"
     for (b in bm) { stats("bm" SUBSEP b, bm[b]); print "| " b " " row3("bm" SUBSEP b, "%.3f") }
   }
@@ -196,7 +196,8 @@ END {
   verdict("screen-saver lock wakes only for its marquee ticks", hi["karvelo98-saver", "wakeups"] <= ticks,
     sprintf("at most %d wakeups for %d ticks", hi["karvelo98-saver", "wakeups"], ticks))
   if (np > 0) verdict("a pointer move over the options dialog under 10 us", med["bm" SUBSEP "BM_PointerMoveOverOptionsDialog"] < 10,
-    sprintf("%.3f us", med["bm" SUBSEP "BM_PointerMoveOverOptionsDialog"]))
+    sprintf("%.3f us; 9999 empty calls through the interface: %.3f us", med["bm" SUBSEP "BM_PointerMoveOverOptionsDialog"],
+      med["bm" SUBSEP "BM_Floor9999EmptyInterfaceCalls"]))
 }
 function verdict(what, ok, detail) { printf "- %s: %s (%s)\n", what, ok ? "met" : "MISSED", detail }
 ' "$results"
