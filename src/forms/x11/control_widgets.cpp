@@ -42,6 +42,7 @@ private:
     Control& control_;
 };
 
+constexpr int kLabelInset = 3;
 constexpr Fl_Align kLabelAlign = FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_WRAP | FL_ALIGN_TOP;
 
 Fl_Align labelAlign(Alignment a) {
@@ -88,10 +89,15 @@ Fl_Widget* makeWidget(Control& control, FormWindow& owner) {
 }
 
 void mirrorControl(const Control& control, Fl_Widget& w, int offsetX, int offsetY) {
-    const int x = toPixels(control.left()) + offsetX;
+    int x = toPixels(control.left()) + offsetX;
     const int y = toPixels(control.top()) + offsetY;
-    const int width = toPixels(control.width());
+    int width = toPixels(control.width());
     const int height = toPixels(control.height());
+    if (control.kind() == ControlKind::Label) {
+        // FLTK sets a label's text 3 pixels in from each side; the form's text starts at its edge.
+        x -= kLabelInset;
+        width += 2 * kLabelInset;
+    }
     if (w.x() != x || w.y() != y || w.w() != width || w.h() != height) {
         // A label moving over its form leaves the old place to be painted again.
         if (Fl_Window* win = w.window()) win->damage(FL_DAMAGE_ALL, w.x(), w.y(), w.w(), w.h());

@@ -99,20 +99,7 @@ void FormWindow::realize() {
         return;
     }
     cover_ = cover;
-    if (cover) {
-        clear_border();
-        // Unmanaged by any window manager: nothing decorates, moves or stacks it but us.
-        set_override();
-    } else {
-        border(form_.borderStyle() != BorderStyle::None);
-        clear_flag(OVERRIDE);
-    }
-    const int wantX = x(), wantY = y();
-    show();
-    // FLTK nudges a bordered window 20 pixels clear of the screen's top edge for a title bar
-    // it assumes; the form's own place is where the runtime put it.
-    if (!cover) XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
-    setWindowHints();
+    makeXWindow();
     if (form_.windowState() == vbMinimized && !cover) iconize();
 }
 
@@ -120,18 +107,69 @@ void FormWindow::unrealize() {
     if (shown()) hide();
 }
 
-void FormWindow::setWindowHints() {
+// FLTK would map the window before we could tell the window manager what it is; a window
+// manager reads a window's hints when it first takes it on, so the window is made here, with
+// every hint in place, and handed to FLTK.
+void FormWindow::makeXWindow() {
     Display* d = fl_display;
-    const Window w = fl_xid(this);
+    XSetWindowAttributes attrs{};
+    unsigned long mask = CWBorderPixel | CWColormap | CWEventMask | CWBitGravity;
+    attrs.border_pixel = 0;
+    attrs.colormap = fl_colormap;
+    attrs.bit_gravity = ForgetGravity;
+    attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | KeymapStateMask |
+                       FocusChangeMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                       PropertyChangeMask | PointerMotionMask;
+    if (cover_) {
+        // Unmanaged by any window manager: nothing decorates, moves or restacks it but us.
+        attrs.override_redirect = True;
+        mask |= CWOverrideRedirect;
+    }
+    const Window xid = XCreateWindow(d, RootWindow(d, fl_screen), x(), y(), static_cast<unsigned>(w()),
+                                     static_cast<unsigned>(h()), 0, fl_visual->depth, InputOutput, fl_visual->visual,
+                                     mask, &attrs);
+    Fl_X* xp = Fl_X::set_xid(this, xid);
+    setWindowHints(xid);
+    xp->set_icons();
+    XMapWindow(d, xid);
+    set_visible();
+    const int previous = Fl::e_number;
+    handle(Fl::e_number = FL_SHOW);
+    Fl::e_number = previous;
+    redraw();
+}
+
+void FormWindow::setWindowHints(Window xid) {
+    Display* d = fl_display;
     const Atoms& atoms = backend_.atoms();
     std::string name = form_.name();
     std::string cls = "Karvelo98";
-    XClassHint hint;
-    hint.res_name = name.data();
-    hint.res_class = cls.data();
-    XSetClassHint(d, w, &hint);
+    XClassHint classHint;
+    classHint.res_name = name.data();
+    classHint.res_class = cls.data();
+    XSetClassHint(d, xid, &classHint);
+    label(label(), iconlabel());  // the title, now that the window exists
     if (cover_) return;
 
+    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, xid, &deleteWindow, 1);
+    XWMHints* wm = XAllocWMHints();
+    wm->flags = InputHint;
+    wm->input = True;
+    XSetWMHints(d, xid, wm);
+    XFree(wm);
+    // The runtime places and sizes the form; the user cannot resize it.
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = USPosition | PMinSize | PMaxSize | PWinGravity;
+    size->x = x();
+    size->y = y();
+    size->min_width = size->max_width = w();
+    size->min_height = size->max_height = h();
+    size->win_gravity = StaticGravity;
+    XSetWMNormalHints(d, xid, size);
+    XFree(size);
+
+    std::vector<Atom> state;
     if (form_.borderStyle() == BorderStyle::FixedToolWindow) {
         // A title bar with a close box only: move and close, no resize, minimise or maximise.
         constexpr long kFunctions = 1, kDecorations = 2;
@@ -139,16 +177,22 @@ void FormWindow::setWindowHints() {
         constexpr long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
         const long motif[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
                                kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
-        XChangeProperty(d, w, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
+        XChangeProperty(d, xid, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
-        XChangeProperty(d, w, atoms.windowType, XA_ATOM, 32, PropModeReplace,
+        XChangeProperty(d, xid, atoms.windowType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&atoms.typeUtility), 1);
+    } else if (form_.borderStyle() == BorderStyle::None) {
+        const long motif[5] = {2, 0, 0, 0, 0};  // no decorations
+        XChangeProperty(d, xid, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
     }
     if (!form_.showInTaskbar()) {
-        setWmStateFlag(d, atoms, w, atoms.stateSkipTaskbar, true);
-        setWmStateFlag(d, atoms, w, atoms.stateSkipPager, true);
+        state.push_back(atoms.stateSkipTaskbar);
+        state.push_back(atoms.stateSkipPager);
     }
-    if (topmost) setWmStateFlag(d, atoms, w, atoms.stateAbove, true);
+    if (topmost) state.push_back(atoms.stateAbove);
+    XChangeProperty(d, xid, atoms.wmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
 }
 
 void FormWindow::draw() {

@@ -57,7 +57,8 @@ private:
     Fl_Widget* widgetOf(const Control& control) const;
     bool handleKey();
     void tabBackward(Control& from);
-    void setWindowHints();
+    void makeXWindow();
+    void setWindowHints(Window xid);
     static void onWindowCallback(Fl_Widget* w, void*);
 
     X11Backend& backend_;

@@ -14,8 +14,11 @@ double toTwips(int pixels) { return pixels * kTwipsPerPixel; }
 FltkFont toFltkFont(const Font& font) {
     constexpr double kDefaultPoints = 8.25;
     const double points = font.size > 0 ? font.size : kDefaultPoints;
-    const auto size = static_cast<Fl_Fontsize>(std::lround(points * 96.0 / 72.0));
     const bool serif = font.name == "Times New Roman";
+    // The system's sans face is about a tenth narrower than the Arial-like faces at hand;
+    // captions sized for it fit their boxes a size smaller.
+    const double scale = serif ? 1.0 : 0.9;
+    const auto size = static_cast<Fl_Fontsize>(std::lround(points * 96.0 / 72.0 * scale));
     Fl_Font face = serif ? FL_TIMES : FL_HELVETICA;
     if (font.bold) face = serif ? FL_TIMES_BOLD : FL_HELVETICA_BOLD;
     return {face, size};

@@ -366,6 +366,9 @@ void X11Backend::onXEvent(const XEvent& e) {
                 stackDirty_ = true;
                 break;
             case MapNotify:
+                desktop_.windowMapped();
+                stackDirty_ = true;
+                break;
             case CirculateNotify:
             case ReparentNotify:
                 stackDirty_ = true;

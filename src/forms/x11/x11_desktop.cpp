@@ -65,6 +65,7 @@ user32::Bool X11Desktop::SetWindowPos(user32::Hwnd window, user32::Hwnd insertAf
 }
 
 void X11Desktop::hidePanels() {
+    panelsHidden_ = true;
     for (Window panel : findPanels(display_, atoms_)) {
         if (!isMapped(display_, panel)) continue;
         if (std::find(hiddenPanels_.begin(), hiddenPanels_.end(), panel) == hiddenPanels_.end())
@@ -76,7 +77,12 @@ void X11Desktop::hidePanels() {
     XFlush(display_);
 }
 
+void X11Desktop::windowMapped() {
+    if (panelsHidden_) hidePanels();
+}
+
 void X11Desktop::showPanels() {
+    panelsHidden_ = false;
     // Only what we hid comes back: a panel its owner had unmapped stays as it was.
     for (Window panel : hiddenPanels_) {
         XMapWindow(display_, panel);

@@ -44,6 +44,9 @@ public:
     // even when held (something of ours, a menu, may have let go). Another client holding the
     // keyboard makes the grab fail: the caller tries again later.
     void holdKeyboard(bool again = false);
+    // A window was mapped: while the taskbar is hidden, a panel coming up (or a window manager
+    // still taking one on as we hid it) is hidden too.
+    void windowMapped();
     // What is given back when the program ends by any road, and again after the loop as a
     // backstop: the keyboard released, the panels we hid mapped, the pointer shown.
     void giveBack();
@@ -59,6 +62,7 @@ private:
     bool saver_ = false;
     bool grabbed_ = false;
     std::vector<Window> hiddenPanels_;
+    bool panelsHidden_ = false;
 };
 
 }  // namespace forms::x11

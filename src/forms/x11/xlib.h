@@ -2,6 +2,8 @@
 // Every X header the backend uses, in one place. Xlib defines Bool and None as macros, which
 // would break the user32 layer's Bool and the runtime's BorderStyle::None; X's prototypes are
 // read here, then the macros go (kXNone stands for X's None).
+// Fl_X, FLTK's handle on a window's X side, is what lets a window be made with our properties.
+#define FL_INTERNALS 1
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

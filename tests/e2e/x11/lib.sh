@@ -36,6 +36,8 @@ wait_until() {
 }
 expect() { local what=$1; shift; wait_until 10 "$@" || fail "$what"; }
 
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
 start_xvfb() {
   local fdfile="$WORK/display"
   : >"$fdfile"
@@ -44,6 +46,13 @@ start_xvfb() {
   wait_until 15 grep -q . "$fdfile" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n1 "$fdfile")"
   step "Xvfb on $DISPLAY"
+  # KARVELO_E2E_WM=openbox runs the suite under a reparenting window manager.
+  if [ -n "${KARVELO_E2E_WM:-}" ]; then
+    "$KARVELO_E2E_WM" --sm-disable >"$WORK/wm.log" 2>&1 &
+    PIDS+=("$!")
+    wait_until 15 wm_running || fail "$KARVELO_E2E_WM did not start"
+    step "under $KARVELO_E2E_WM"
+  fi
 }
 
 alive() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null; }
@@ -73,9 +82,15 @@ start_window() {
   WINDOW_ID=$(head -n1 "$out")
 }
 
-# The one shown window of a form (its X class instance is the form's name).
+# The one shown window of a form (its X class instance is the form's name); empty after 10 s.
+# (xdotool gives up on a search when a window vanishes under it, so each try is a new search.)
 form_window() {
-  xdotool search --sync --onlyvisible --classname "^$1\$" 2>/dev/null | head -n1
+  local found="" deadline=$((SECONDS + 10))
+  while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$found" ] || sleep 0.05
+  done
+  echo "$found"
 }
 visible() { [ -n "$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null)" ]; }
 hidden() { ! visible "$1"; }
@@ -85,11 +100,22 @@ keyboard_free() { "$PROBE" grab-keyboard >/dev/null; }
 mapped() { "$PROBE" mapped "$1"; }
 unmapped() { ! "$PROBE" mapped "$1"; }
 
+# Where a window's client area is on the screen, and its size: sets X, Y, WIDTH, HEIGHT.
+# (xdotool's own geometry is off by the frame under a reparenting window manager.)
+geometry() {
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
 # A left click at a point of a window's client area, given in twips (15 a pixel).
 click_twips() {
-  local win=$1 x=$2 y=$3 X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + x / 15)) $((Y + y / 15)) click 1
+  local X Y WIDTH HEIGHT
+  geometry "$1"
+  xdotool mousemove $((X + $2 / 15)) $((Y + $3 / 15)) click 1
 }
 
 # Counts pixels of a screen rectangle brighter than half white (W H X Y).

@@ -21,7 +21,7 @@ LOCK=$(form_window Form1)
 expect "the options dialog hides" hidden Form2
 expect "the lock takes the keyboard" keyboard_held
 expect "the lock hides the panel" unmapped "$PANEL"
-eval "$(xdotool getwindowgeometry --shell "$LOCK")"
+geometry "$LOCK"
 [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] && [ "$X" = 0 ] && [ "$Y" = 0 ] || fail "the lock does not cover the screen"
 
 step "a pop-up notification and another program's focus do not get past the lock"

@@ -36,9 +36,11 @@ step "the right password releases into the ready window"
 click_twips "$OPTIONS" $((2760 + 855 / 2)) $((480 + 375 / 2))
 unlock_into_ready
 [ "$(xdotool getwindowname "$READY")" = "Karvelo" ] || fail "ready window caption"
-eval "$(xdotool getwindowgeometry --shell "$READY")"
-# Right edge 5 twips inside the screen's, top at one 150th of the screen's height.
-[ $((X + WIDTH)) -ge 1022 ] && [ "$Y" -le 6 ] || fail "the ready window is not at the top right: $X,$Y ${WIDTH}x$HEIGHT"
+geometry "$READY"
+# Right edge 5 twips inside the screen's, top at one 150th of the screen's height; a window
+# manager's frame (about 3 pixels a side, a 21-pixel title bar) moves the client area in.
+if [ -n "${KARVELO_E2E_WM:-}" ]; then right=1018 top=30; else right=1023 top=5; fi
+[ $((X + WIDTH)) -ge "$right" ] && [ "$Y" -le "$top" ] || fail "the ready window is not at the top right: $X,$Y ${WIDTH}x$HEIGHT"
 
 step "the ready window stays above a window raised after it"
 start_window normal
@@ -47,7 +49,7 @@ xdotool windowraise "$OTHER"
 expect "the ready window is back on top" "$PROBE" above "$READY" "$OTHER"
 
 step "a double-click locks again through the options dialog"
-eval "$(xdotool getwindowgeometry --shell "$READY")"
+geometry "$READY"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 4)) click --repeat 2 --delay 60 1
 OPTIONS=$(form_window Form2)
 [ -n "$OPTIONS" ] || fail "the double-click did not bring the options dialog"
@@ -56,11 +58,11 @@ click_twips "$OPTIONS" $((2760 + 855 / 2)) $((480 + 375 / 2))
 unlock_into_ready
 
 step "with Auto-Start chosen from the popup menu, a double-click locks at once"
-eval "$(xdotool getwindowgeometry --shell "$READY")"
+geometry "$READY"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 4)) click 3
 # The menu opens at the pointer; "Auto-Start" is its first item.
 xdotool mousemove_relative 20 10 click 1
-eval "$(xdotool getwindowgeometry --shell "$READY")"
+geometry "$READY"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 4)) click --repeat 2 --delay 60 1
 expect "Auto-Start locks at once" visible Form1
 hidden Form2 || fail "the options dialog showed on the way"
