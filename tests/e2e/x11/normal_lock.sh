@@ -24,6 +24,11 @@ expect "the lock hides the panel" unmapped "$PANEL"
 geometry "$LOCK"
 [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] && [ "$X" = 0 ] && [ "$Y" = 0 ] || fail "the lock does not cover the screen"
 
+step "with the lock-mouse option on, a pointer move over the lock pins the pointer"
+xdotool mousemove 700 600
+pinned() { [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)" = "x:350 y:0" ]; }
+expect "the pointer is pinned at 350,0" pinned
+
 step "a pop-up notification and another program's focus do not get past the lock"
 start_window popup
 POPUP=$WINDOW_ID
