@@ -3,7 +3,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -37,7 +37,8 @@ MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& 
     box->label(text_.c_str());
     box->labelsize(kTextSize);
     box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
-    auto* ok = new Fl_Return_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");
+    auto* ok = new Fl_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");
+    ok->shortcut(FL_Enter);
     ok->labelsize(kTextSize);
     ok->callback(onOk);
     end();

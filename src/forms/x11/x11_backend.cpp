@@ -201,6 +201,8 @@ void X11Backend::onTimer(void* data) {
 void X11Backend::run() {
     while (!ended_) {
         sync();
+        // Only here, with no handler of theirs on the stack, do destroyed forms' windows go.
+        retired_.clear();
         Fl::wait(1e20);
     }
     // Take the windows down before the desktop comes back, so no lock screen lingers.
@@ -235,8 +237,9 @@ void X11Backend::showAndHide() {
         window->unrealize();
         changed = true;
     }
-    if (!retired_.empty()) {
-        retired_.clear();
+    for (auto& window : retired_) {
+        if (!window->shown()) continue;
+        window->unrealize();
         changed = true;
     }
     if (changed) {

@@ -48,8 +48,17 @@ visible Form1 || fail "a wrong password took the lock down"
 keyboard_held || fail "a second client could grab the keyboard during the lock"
 unmapped "$PANEL" || fail "the panel came back during the lock"
 
-step "the right password ends the program and gives the desktop back"
+step "closing the lock without the password brings it back"
 xdotool key Tab
+xdotool type --delay 20 xx
+xdotool key alt+F4
+relocked() { local w; w=$(xdotool search --onlyvisible --classname '^Form1$' 2>/dev/null | head -n1); [ -n "$w" ] && [ "$w" != "$LOCK" ]; }
+expect "a new lock screen replaces the closed one" relocked
+hidden Form4 || fail "the more-options dialog stayed up"
+keyboard_held || fail "the keyboard came free during the relay"
+unmapped "$PANEL" || fail "the panel came back during the relay"
+
+step "the right password ends the program and gives the desktop back"
 xdotool type --delay 20 karvelo
 xdotool key Tab Return
 expect_exit "right password"

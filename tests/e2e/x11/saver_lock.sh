@@ -39,6 +39,15 @@ sleep 0.5
 xdotool mousemove 300 120
 expect "the prompt shows on the 40th move" test "$(bright_pixels $BOX)" -gt 2000
 
+step "Alt+F4 does not close the screen-saver lock"
+xdotool key alt+F4
+xdotool mousemove 511 383 click 1
+xdotool type --delay 20 sec
+expect "the lock still answers" test "$(bright_pixels $BOX)" -lt 2150
+[ "$(form_window Form3)" = "$LOCK" ] || fail "the screen-saver lock was closed"
+xdotool key BackSpace BackSpace BackSpace
+expect "the box empties again" test "$(bright_pixels $BOX)" -gt 2150
+
 step "the right password ends the program"
 xdotool mousemove 511 383 click 1
 xdotool type --delay 20 secret
