@@ -4,7 +4,10 @@
 //   above A B         exit 0 if A's top-level window is stacked above B's, 1 if not
 //   focus-in WINDOW   exit 0 if the keyboard focus is on WINDOW's top-level window, 1 if not
 //   take-focus WINDOW gives WINDOW the keyboard focus, as another program would
+//   hold-keyboard     grabs the keyboard, prints "held" and keeps it until killed
 #include <X11/Xlib.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,14 @@ int main(int argc, char** argv) {
         XSync(d, False);
         std::printf("%s\n", status == GrabSuccess ? "grabbed" : status == AlreadyGrabbed ? "already-grabbed" : "other");
         return status == GrabSuccess ? 0 : 1;
+    }
+    if (std::strcmp(what, "hold-keyboard") == 0) {
+        if (XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+            return 1;
+        XSync(d, False);
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;) pause();
     }
     if (std::strcmp(what, "mapped") == 0 && argc == 3) {
         XWindowAttributes a{};

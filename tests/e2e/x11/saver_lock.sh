@@ -6,13 +6,23 @@ start_xvfb
 
 start_window dock
 PANEL=$WINDOW_ID
+# Another program holds the keyboard when the lock starts.
+"$PROBE" hold-keyboard >"$WORK/holder" &
+HOLDER=$!
+PIDS+=("$HOLDER")
+expect "the other program holds the keyboard" grep -q held "$WORK/holder"
 start_karvelo '\secret\Hello marquee\b'
 
-step "the screen-saver lock comes up black and holds the desktop"
+step "the screen-saver lock comes up black while another program holds the keyboard"
 LOCK=$(form_window Form3)
 [ -n "$LOCK" ] || fail "no screen-saver lock"
 hidden Form2 || fail "the options dialog shows"
+
+step "the lock takes the keyboard once the other program lets go"
+kill "$HOLDER"
+wait "$HOLDER" 2>/dev/null || true
 expect "the lock takes the keyboard" keyboard_held
+[ "$(form_window Form3)" = "$LOCK" ] || fail "the lock did not stay up"
 expect "the lock hides the panel" unmapped "$PANEL"
 [ "$(bright_pixels 400 60 300 100)" -eq 0 ] || fail "the lock is not black"
 
