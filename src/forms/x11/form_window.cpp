@@ -208,7 +208,8 @@ void FormWindow::draw() {
 Control* FormWindow::controlAt(int x, int y) const {
     for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
         const Fl_Widget* w = it->second;
-        if (!w->visible()) continue;
+        // A hidden or disabled control is no target: the pointer is over the form there.
+        if (!w->visible() || (!w->active() && it->first->kind() != ControlKind::Label)) continue;
         if (x >= w->x() && x < w->x() + w->w() && y >= w->y() && y < w->y() + w->h()) return it->first;
     }
     return nullptr;
