@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the fault suites: a private Xvfb, helper clients, waiting on what another client
 # can observe, and clean-up of everything a suite started.
 # Needs KARVELO (the program) and FAULT_CLIENT (the helper client), set by CTest.
@@ -15,7 +16,7 @@ cleanup() {
   # The clients first, so none of them sees its server go away.
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   if [ "$status" -ne 0 ] && [ -s "$WORK/karvelo.log" ]; then
     echo "--- program output ---" >&2
@@ -96,6 +97,7 @@ unlock() {
   fi
   xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
   # Whatever was typed into the box before goes first.
+  # shellcheck disable=SC2046  # one word per key on purpose
   xdotool key --delay 0 End $(printf 'BackSpace %.0s' $(seq 1 80))
   xdotool type --delay 15 "$password"
   local below=40

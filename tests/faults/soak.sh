@@ -60,7 +60,10 @@ for mode in a b; do
     done
     xdotool "${args[@]}" 2>>"$WORK/xdotool.log" || true
     if gone "$KARVELO_PID"; then
-      wait "$KARVELO_PID" && random_unlocks=1 || fail "lock screen $mode: the program died (status $?)"
+      status=0
+      wait "$KARVELO_PID" || status=$?
+      [ "$status" -eq 0 ] || fail "lock screen $mode: the program died (status $status)"
+      random_unlocks=1
     fi
     [ "$random_unlocks" -eq 0 ] || fail "lock screen $mode: random input ended the lock"
     # Alt+F4 sends the normal lock screen round the restore relay, which replaces its window;
