@@ -39,7 +39,10 @@ FormWindow::~FormWindow() { hide(); }
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
 bool FormWindow::wantsCover() const {
-    return form_.borderStyle() == BorderStyle::None && form_.windowState() == vbMaximized;
+    if (form_.borderStyle() != BorderStyle::None) return false;
+    // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
+    // desktop (on its way round the restore relay it is replaced within the same event).
+    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && cover_ && Fl_X::i(this) != nullptr);
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
