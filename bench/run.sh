@@ -38,9 +38,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build="$root/build-bench"
-# The project's own list may not add bench/ yet; attach.cmake brings it in if so.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_TESTS=OFF \
-  -DCMAKE_PROJECT_INCLUDE="$root/bench/cmake/attach.cmake" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_TESTS=OFF >/dev/null
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 targets=(lock_probe floor_lock)
 known=$(ninja -C "$build" -t targets all)
