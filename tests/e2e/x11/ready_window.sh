@@ -6,6 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
+start_window dock
+PANEL=$WINDOW_ID
 start_karvelo
 OPTIONS=$(form_window Form2)
 [ -n "$OPTIONS" ] || fail "no options dialog"
@@ -24,11 +26,13 @@ unlock_into_ready() {
   lock=$(form_window Form1)
   [ -n "$lock" ] || fail "no lock screen"
   expect "the lock takes the keyboard" keyboard_held
+  expect "the lock hides the panel" unmapped "$PANEL"
   xdotool type --delay 20 karvelo
   xdotool key Tab Return
   READY=$(form_window Form5)
   [ -n "$READY" ] || fail "no ready window"
   expect "the lock goes" hidden Form1
+  expect "the ready window shows the panel again" mapped "$PANEL"
   alive "$KARVELO_PID" || fail "the program ended instead of keeping ready"
 }
 
