@@ -22,24 +22,32 @@ constexpr UpperRange kUpper[] = {
 #include "forms/upper_table.inc"
 };
 
-std::uint32_t upperOf(std::uint32_t cp) {
+char32_t upperOf(char32_t cp) {
     auto it = std::upper_bound(std::begin(kUpper), std::end(kUpper), cp,
-                               [](std::uint32_t c, const UpperRange& r) { return c < r.first; });
+                               [](char32_t c, const UpperRange& r) { return c < r.first; });
     if (it == std::begin(kUpper)) return cp;
     const UpperRange& r = *std::prev(it);
     if (cp > r.last || (cp - r.first) % static_cast<std::uint32_t>(r.stride) != 0) return cp;
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(cp) + r.delta);
+    return static_cast<char32_t>(static_cast<std::int64_t>(cp) + r.delta);
 }
 
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the byte starts no valid sequence.
-std::size_t decode(std::string_view text, std::size_t pos, std::uint32_t& cp) {
+// Length of the character at pos: a whole code point, or one stray byte.
+std::size_t charLength(std::string_view text, std::size_t pos) {
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(text, pos, cp);
+    return n == 0 ? 1 : n;
+}
+
+}  // namespace
+
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp) {
     const auto b0 = static_cast<unsigned char>(text[pos]);
     if (b0 < 0x80) {
         cp = b0;
         return 1;
     }
     std::size_t len = 0;
-    std::uint32_t min = 0;
+    char32_t min = 0;
     if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
     else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
     else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
@@ -54,7 +62,7 @@ std::size_t decode(std::string_view text, std::size_t pos, std::uint32_t& cp) {
     return len;
 }
 
-void encode(std::uint32_t cp, std::string& out) {
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -72,27 +80,18 @@ void encode(std::uint32_t cp, std::string& out) {
     }
 }
 
-// Length of the character at pos: a whole code point, or one stray byte.
-std::size_t charLength(std::string_view text, std::size_t pos) {
-    std::uint32_t cp = 0;
-    const std::size_t n = decode(text, pos, cp);
-    return n == 0 ? 1 : n;
-}
-
-}  // namespace
-
 std::string UCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t n = decode(text, pos, cp);
+        char32_t cp = 0;
+        const std::size_t n = DecodeUtf8(text, pos, cp);
         if (n == 0) {
             out += text[pos];
             ++pos;
             continue;
         }
-        encode(upperOf(cp), out);
+        AppendUtf8(out, upperOf(cp));
         pos += n;
     }
     return out;

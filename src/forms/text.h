@@ -14,8 +14,13 @@ std::string UCase(std::string_view text);
 // Number of characters: code points, with every byte of an invalid sequence counted as one.
 std::size_t Len(std::string_view text);
 
-// Splits a text into its characters (each a UTF-8 code point, or one stray byte).
+// The last character of a text (a UTF-8 code point, or one stray byte); "" for "".
 std::string LastChar(std::string_view text);
+
+// Decodes the UTF-8 sequence starting at text[pos] into cp; returns its length in bytes,
+// or 0 when the byte there starts no valid sequence.
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Text to a real number: optional blanks, sign, digits, fraction, exponent. Nothing else.
 std::optional<double> ToNumber(std::string_view text);
