@@ -4,19 +4,36 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace forms::x11 {
 
-Atoms::Atoms(Display* d)
-    : wmState(XInternAtom(d, "_NET_WM_STATE", False)),
-      stateAbove(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)),
-      stateSkipTaskbar(XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False)),
-      stateSkipPager(XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False)),
-      windowType(XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)),
-      typeDock(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False)),
-      typeUtility(XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False)),
-      supportingWmCheck(XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False)),
-      motifHints(XInternAtom(d, "_MOTIF_WM_HINTS", False)) {}
+Atoms::Atoms(Display* d) {
+    // All in one round trip: start-up waits for every reply, one at a time otherwise.
+    struct Entry {
+        const char* name;
+        Atom Atoms::*member;
+    };
+    static constexpr Entry kEntries[] = {
+        {"_NET_WM_STATE", &Atoms::wmState},
+        {"_NET_WM_STATE_ABOVE", &Atoms::stateAbove},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &Atoms::stateSkipTaskbar},
+        {"_NET_WM_STATE_SKIP_PAGER", &Atoms::stateSkipPager},
+        {"_NET_WM_WINDOW_TYPE", &Atoms::windowType},
+        {"_NET_WM_WINDOW_TYPE_DOCK", &Atoms::typeDock},
+        {"_NET_WM_WINDOW_TYPE_UTILITY", &Atoms::typeUtility},
+        {"_NET_SUPPORTING_WM_CHECK", &Atoms::supportingWmCheck},
+        {"_MOTIF_WM_HINTS", &Atoms::motifHints},
+        {"WM_DELETE_WINDOW", &Atoms::wmDeleteWindow},
+    };
+    constexpr int kCount = static_cast<int>(std::size(kEntries));
+    char* names[kCount];
+    Atom found[kCount] = {};
+    // Xlib's prototype takes char**; it does not write through them.
+    for (int i = 0; i < kCount; ++i) names[i] = const_cast<char*>(kEntries[i].name);
+    XInternAtoms(d, names, kCount, False, found);
+    for (int i = 0; i < kCount; ++i) this->*kEntries[i].member = found[i];
+}
 
 namespace {
 std::vector<unsigned long> longProperty(Display* d, Window w, Atom property, Atom type) {

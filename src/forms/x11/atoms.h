@@ -8,15 +8,16 @@ namespace forms::x11 {
 
 struct Atoms {
     explicit Atoms(Display* display);
-    Atom wmState;            // _NET_WM_STATE
-    Atom stateAbove;         // _NET_WM_STATE_ABOVE
-    Atom stateSkipTaskbar;   // _NET_WM_STATE_SKIP_TASKBAR
-    Atom stateSkipPager;     // _NET_WM_STATE_SKIP_PAGER
-    Atom windowType;         // _NET_WM_WINDOW_TYPE
-    Atom typeDock;           // _NET_WM_WINDOW_TYPE_DOCK
-    Atom typeUtility;        // _NET_WM_WINDOW_TYPE_UTILITY
-    Atom supportingWmCheck;  // _NET_SUPPORTING_WM_CHECK
-    Atom motifHints;         // _MOTIF_WM_HINTS
+    Atom wmState = 0;            // _NET_WM_STATE
+    Atom stateAbove = 0;         // _NET_WM_STATE_ABOVE
+    Atom stateSkipTaskbar = 0;   // _NET_WM_STATE_SKIP_TASKBAR
+    Atom stateSkipPager = 0;     // _NET_WM_STATE_SKIP_PAGER
+    Atom windowType = 0;         // _NET_WM_WINDOW_TYPE
+    Atom typeDock = 0;           // _NET_WM_WINDOW_TYPE_DOCK
+    Atom typeUtility = 0;        // _NET_WM_WINDOW_TYPE_UTILITY
+    Atom supportingWmCheck = 0;  // _NET_SUPPORTING_WM_CHECK
+    Atom motifHints = 0;         // _MOTIF_WM_HINTS
+    Atom wmDeleteWindow = 0;     // WM_DELETE_WINDOW
 };
 
 // The atoms of a window's ATOM[] property (empty when it has none or the window is gone).

@@ -13,6 +13,20 @@ std::string joinArguments(int argc, char** argv) {
     return line;
 }
 
+bool autoStartLocks(const std::string& line) {
+    if (line.empty() || line[0] != '\\') return false;
+    const std::size_t second = line.find('\\', 1);
+    if (second == std::string::npos) return false;
+    const std::size_t third = line.find('\\', second + 1);
+    if (third == std::string::npos) return false;
+    const std::size_t fourth = line.find('\\', third + 1);
+    const std::size_t end = fourth == std::string::npos ? line.size() : fourth;
+    if (end == third + 1) return false;
+    // A multi-byte character never ends in an ASCII byte, so the last byte is the last character.
+    const char mode = line[end - 1];
+    return mode == 'a' || mode == 'b';
+}
+
 bool blankAutoStartPassword(int argc, char** argv) {
     if (argc < 2) return false;
     const std::string line = joinArguments(argc, argv);

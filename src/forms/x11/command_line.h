@@ -12,4 +12,9 @@ std::string joinArguments(int argc, char** argv);
 // Returns whether a password was blanked.
 bool blankAutoStartPassword(int argc, char** argv);
 
+// Whether an auto-start line asks for a lock screen straight away (mode "a" or "b": the last
+// character of its third field). Only a hint for putting up the first frame early: what the
+// program shows is decided by its handlers, and the backend follows them.
+bool autoStartLocks(const std::string& line);
+
 }  // namespace forms::x11

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "forms/x11/command_line.h"
+#include "forms/x11/early_cover.h"
 #include "forms/x11/signals.h"
 #include "forms/x11/x11_backend.h"
 #include "startup/platform_main.h"
@@ -45,7 +47,12 @@ int karvelo::platformMain(int argc, char** argv) {
 
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
+    // A lock asked for on the command line covers the screen now, before the toolkit and the
+    // forms are set up; the backend hands over to the handlers' own windows at its first sync.
+    std::unique_ptr<forms::x11::EarlyCover> earlyCover;
+    if (forms::x11::autoStartLocks(commandLine)) earlyCover = std::make_unique<forms::x11::EarlyCover>(display);
     forms::x11::X11Backend backend(display);
+    backend.adoptEarlyCover(std::move(earlyCover));
     karvelo::Program program(backend, commandLine);
     backend.attach(program.engine());
     SignalContext ctx{&signals, &backend, &program};

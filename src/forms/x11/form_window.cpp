@@ -154,7 +154,7 @@ void FormWindow::setWindowHints(Window xid) {
     label(label(), iconlabel());  // the title, now that the window exists
     if (cover_) return;
 
-    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    Atom deleteWindow = atoms.wmDeleteWindow;
     XSetWMProtocols(d, xid, &deleteWindow, 1);
     XWMHints* wm = XAllocWMHints();
     wm->flags = InputHint;

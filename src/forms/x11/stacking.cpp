@@ -10,6 +10,7 @@ constexpr int kMaxRaisesPerSecond = 20;
 }
 
 bool Stacking::restack(const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
+    deferred_ = false;
     if (keepAbove.empty()) return false;
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
@@ -38,7 +39,10 @@ bool Stacking::restack(const std::vector<Window>& keepAbove, const std::vector<W
         windowStart_ = now;
         raisesInWindow_ = 0;
     }
-    if (++raisesInWindow_ > kMaxRaisesPerSecond) return false;
+    if (++raisesInWindow_ > kMaxRaisesPerSecond) {
+        deferred_ = true;
+        return false;
+    }
     for (Window w : keepAbove) XRaiseWindow(display_, w);
     XFlush(display_);
     return true;

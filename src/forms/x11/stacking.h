@@ -18,11 +18,15 @@ public:
     // keepAbove: bottom to top, the windows to keep over all others; ours: every window of
     // ours (another of our windows above does not count as covering). Returns whether it raised.
     bool restack(const std::vector<Window>& keepAbove, const std::vector<Window>& ours);
+    // The last restack found ours covered and held back its raise for the rate limit: a
+    // later try is owed, since no further event may come to ask for one.
+    bool deferred() const { return deferred_; }
 
 private:
     Display* display_;
     std::chrono::steady_clock::time_point windowStart_{};
     int raisesInWindow_ = 0;
+    bool deferred_ = false;
 };
 
 }  // namespace forms::x11

@@ -56,7 +56,6 @@ X11Backend::X11Backend(Display* display)
 
 X11Backend::~X11Backend() {
     Fl::remove_system_handler(&X11Backend::systemHandler);
-    Fl::remove_timeout(&X11Backend::onTimer, this);
     Fl::remove_timeout(&X11Backend::onGuard, this);
 }
 
@@ -183,17 +182,13 @@ std::int64_t X11Backend::nowMs() {
 }
 
 void X11Backend::timersChanged() {
-    Fl::remove_timeout(&X11Backend::onTimer, this);
-    if (!engine_ || engine_->ended()) return;
-    if (const auto due = engine_->nextTimerDue()) {
-        const std::int64_t wait = std::max<std::int64_t>(0, *due - nowMs());
-        Fl::add_timeout(static_cast<double>(wait) / 1000.0, &X11Backend::onTimer, this);
-    }
+    const auto due = engine_ && !engine_->ended() ? engine_->nextTimerDue() : std::nullopt;
+    if (due) timer_.armAt(epoch_ + std::chrono::milliseconds(*due));
+    else timer_.disarm();
 }
 
-void X11Backend::onTimer(void* data) {
-    auto* self = static_cast<X11Backend*>(data);
-    if (self->engine_) self->engine_->runDueTimers(self->nowMs());
+void X11Backend::onTimer() {
+    if (engine_) engine_->runDueTimers(nowMs());
 }
 
 // --- the loop
@@ -206,6 +201,7 @@ void X11Backend::run() {
         Fl::wait(1e20);
     }
     // Take the windows down before the desktop comes back, so no lock screen lingers.
+    takeDownEarlyCover();
     for (auto& [form, window] : windows_) window->unrealize();
     retired_.clear();
     if (pointerHeld_) XUngrabPointer(display_, CurrentTime);
@@ -218,8 +214,16 @@ void X11Backend::sync() {
     bringForward();
     holdLock();
     if (stackDirty_) restack();
+    takeDownEarlyCover();
     XFlush(display_);
     scheduleGuard();
+}
+
+void X11Backend::takeDownEarlyCover() {
+    if (!earlyCover_) return;
+    // The handlers' windows are up by now, a lock screen of theirs above this cover.
+    earlyCover_->takeDown(desktop_.keyboardHeld());
+    earlyCover_.reset();
 }
 
 void X11Backend::showAndHide() {
@@ -245,6 +249,7 @@ void X11Backend::showAndHide() {
     if (changed) {
         stackDirty_ = true;
         focusDirty_ = true;
+        focusCheck_ = true;
     }
 }
 
@@ -286,18 +291,21 @@ void X11Backend::holdLock() {
                                         kXNone, kXNone, CurrentTime) == GrabSuccess;
         }
         // The keyboard stays with our windows: take the focus back from anyone who took it.
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display_, &focus, &revert);
-        if (!ownsXid(focus)) {
-            FormWindow* target = cover;
-            if (engine_ && engine_->active())
-                if (FormWindow* w = windowOf(*engine_->active()); w && w->shown()) target = w;
-            XSetInputFocus(display_, target->xid(), RevertToParent, CurrentTime);
+        // Only asked after something may have moved it; a lock left alone asks nothing.
+        if (focusCheck_) {
+            focusCheck_ = false;
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            if (!ownsXid(focus)) {
+                FormWindow* target = cover;
+                if (engine_ && engine_->active())
+                    if (FormWindow* w = windowOf(*engine_->active()); w && w->shown()) target = w;
+                XSetInputFocus(display_, target->xid(), RevertToParent, CurrentTime);
+            }
         }
     }
-    desktop_.holdKeyboard(keyboardRecheck_);
-    keyboardRecheck_ = false;
+    desktop_.holdKeyboard();
 }
 
 bool X11Backend::ourWindowsInFront() {
@@ -320,17 +328,20 @@ void X11Backend::restack() {
         ours.push_back(fl_xid(w));
         if (!dynamic_cast<FormWindow*>(w)) transients.push_back(fl_xid(w));
     }
-    if (keepAbove.empty()) return;
-    keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
+    if (!keepAbove.empty()) keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
     stacking_.restack(keepAbove, ours);
 }
 
+// What no event tells: a grab refused because another client holds the pointer or the
+// keyboard (the lock takes it the moment it can), and a raise the rate limit held back.
+// Everything else arrives as an event (a window mapped or restacked over ours, the focus
+// leaving ours), so a lock that holds what it needs sleeps until something happens.
+bool X11Backend::grabPending() const {
+    return (shownCover() && !pointerHeld_) || desktop_.keyboardRefused() || stacking_.deferred();
+}
+
 void X11Backend::scheduleGuard() {
-    bool topmostShown = false;
-    for (const auto& [form, window] : windows_)
-        if (window->topmost && window->shown()) topmostShown = true;
-    const bool needed = !ended_ && (shownCover() || desktop_.saverRunning() || topmostShown);
-    if (needed && !guardScheduled_) {
+    if (!ended_ && !guardScheduled_ && grabPending()) {
         Fl::add_timeout(kGuardSeconds, &X11Backend::onGuard, this);
         guardScheduled_ = true;
     }
@@ -339,10 +350,8 @@ void X11Backend::scheduleGuard() {
 void X11Backend::onGuard(void* data) {
     auto* self = static_cast<X11Backend*>(data);
     self->guardScheduled_ = false;
-    // Whatever an event could not tell us: a grab that was refused, a focus or stacking change.
-    self->pointerHeld_ = false;
-    self->keyboardRecheck_ = true;
-    self->stackDirty_ = true;
+    if (self->stacking_.deferred()) self->stackDirty_ = true;
+    self->focusCheck_ = true;
     self->sync();
 }
 
@@ -397,7 +406,9 @@ void X11Backend::onXEvent(const XEvent& e) {
             }
             break;
         case FocusOut:
+            // Only our windows ask for focus events, those going away included.
             stackDirty_ = true;
+            focusCheck_ = true;
             break;
         case FocusIn: {
             FormWindow* w = windowOfXid(e.xfocus.window);

@@ -14,6 +14,8 @@
 #include "forms/backend.h"
 #include "forms/engine.h"
 #include "forms/x11/atoms.h"
+#include "forms/x11/due_timer.h"
+#include "forms/x11/early_cover.h"
 #include "forms/x11/stacking.h"
 #include "forms/x11/x11_desktop.h"
 
@@ -38,6 +40,8 @@ public:
 
     // The engine whose events this backend reports (the Program's).
     void attach(Engine& engine) { engine_ = &engine; }
+    // A cover put up before the backend existed; taken down at the first sync (see EarlyCover).
+    void adoptEarlyCover(std::unique_ptr<EarlyCover> cover) { earlyCover_ = std::move(cover); }
     Engine& engine() const { return *engine_; }
 
     Size screenPixels() override;
@@ -84,10 +88,12 @@ private:
     void holdLock();
     bool ourWindowsInFront();
     void restack();
+    void takeDownEarlyCover();
+    bool grabPending() const;
     void scheduleGuard();
     void onXEvent(const XEvent& event);
     static int systemHandler(void* event, void* data);
-    static void onTimer(void* data);
+    void onTimer();
     static void onGuard(void* data);
 
     Display* display_;
@@ -99,6 +105,8 @@ private:
     bool wmRunning_ = false;
     int mirroring_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+    DueTimer timer_{[this] { onTimer(); }};
+    std::unique_ptr<EarlyCover> earlyCover_;
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync
@@ -107,7 +115,8 @@ private:
     bool stackDirty_ = false;
     bool guardScheduled_ = false;
     bool pointerHeld_ = false;
-    bool keyboardRecheck_ = false;
+    // Whether the focus may have gone to another client since it was last looked at.
+    bool focusCheck_ = true;
     Window ownFocusRequest_ = 0;
     std::chrono::steady_clock::time_point ownFocusAt_{};
 };

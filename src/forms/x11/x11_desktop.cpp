@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -18,19 +19,22 @@ X11Desktop::X11Desktop(Display* display, const Atoms& atoms) : display_(display)
 }
 
 int X11Desktop::ShowCursor(user32::Bool show) {
-    const int before = counter_;
+    const bool wasShown = counter_ >= 0;
     counter_ += show ? 1 : -1;
-    const bool wasShown = before >= 0;
     const bool nowShown = counter_ >= 0;
-    if (wasShown != nowShown) {
-        for (int s = 0; s < ScreenCount(display_); ++s) {
-            const Window root = RootWindow(display_, s);
-            if (nowShown) XFixesShowCursor(display_, root);
-            else XFixesHideCursor(display_, root);
-        }
-        XFlush(display_);
+    if (wasShown != nowShown) [[unlikely]] showPointer(nowShown);
+    // The window system reports an int; a counter beyond it reads as the nearest int.
+    return static_cast<int>(std::clamp<std::int64_t>(counter_, INT_MIN, INT_MAX));
+}
+
+// Kept out of ShowCursor, which runs thousands of times a pointer move and seldom gets here.
+[[gnu::noinline]] void X11Desktop::showPointer(bool shown) {
+    for (int s = 0; s < ScreenCount(display_); ++s) {
+        const Window root = RootWindow(display_, s);
+        if (shown) XFixesShowCursor(display_, root);
+        else XFixesHideCursor(display_, root);
     }
-    return counter_;
+    XFlush(display_);
 }
 
 user32::Bool X11Desktop::SetCursorPos(int x, int y) {
@@ -120,16 +124,18 @@ void X11Desktop::holdKeyboard(bool again) {
         XUngrabKeyboard(display_, CurrentTime);
         grabbed_ = false;
     }
+    refused_ = wanted && !grabbed_;
     XFlush(display_);
 }
 
 void X11Desktop::giveBack() {
     if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
     grabbed_ = false;
+    refused_ = false;
     saver_ = false;
     showPanels();
     if (counter_ < 0) {
-        for (int s = 0; s < ScreenCount(display_); ++s) XFixesShowCursor(display_, RootWindow(display_, s));
+        showPointer(true);
         counter_ = 0;
     }
     XSync(display_, False);

@@ -8,6 +8,7 @@
 // take their keyboard away, where the flag on Windows only stops Ctrl-Alt-Delete.
 #include "forms/x11/xlib.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,7 +17,9 @@
 
 namespace forms::x11 {
 
-class X11Desktop : public user32::User32 {
+// Final: the program holds no other user32 layer, so an optimiser that sees the whole program
+// can turn the primitives' thousands of calls through the interface into plain code.
+class X11Desktop final : public user32::User32 {
 public:
     // The handle FindWindowA gives for the taskbar: all the desktop's panels together.
     static constexpr user32::Hwnd kPanels = 0x7A5C;
@@ -37,9 +40,11 @@ public:
     user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
                                        user32::Uint winIni) override;
 
-    int cursorCounter() const { return counter_; }
+    std::int64_t cursorCounter() const { return counter_; }
     bool saverRunning() const { return saver_; }
     bool keyboardHeld() const { return grabbed_; }
+    // The keyboard was wanted at the last holdKeyboard and another client had it.
+    bool keyboardRefused() const { return refused_; }
     // Takes or lets go of the keyboard as the flag and our windows now ask; `again` grabs anew
     // even when held (something of ours, a menu, may have let go). Another client holding the
     // keyboard makes the grab fail: the caller tries again later.
@@ -53,14 +58,18 @@ public:
 
 private:
     bool grabKeyboard();
+    void showPointer(bool shown);
     void hidePanels();
     void showPanels();
 
     Display* display_;
     const Atoms& atoms_;
-    int counter_ = 0;
+    // Wider than what ShowCursor reports: each pointer move over a dialog adds 9999, and an
+    // int would wrap to a hidden pointer after a couple of hundred thousand moves.
+    std::int64_t counter_ = 0;
     bool saver_ = false;
     bool grabbed_ = false;
+    bool refused_ = false;
     std::vector<Window> hiddenPanels_;
     bool panelsHidden_ = false;
 };
