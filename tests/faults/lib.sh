@@ -96,9 +96,9 @@ unlock() {
     for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
   fi
   xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
-  # Whatever was typed into the box before goes first.
+  # Whatever was typed into the box before goes first, however long it is.
   # shellcheck disable=SC2046  # one word per key on purpose
-  xdotool key --delay 0 End $(printf 'BackSpace %.0s' $(seq 1 80))
+  xdotool key --delay 0 ctrl+a BackSpace End $(printf 'BackSpace %.0s' $(seq 1 80))
   xdotool type --delay 15 "$password"
   local below=40
   [ "$mode" = b ] && below=56
