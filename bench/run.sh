@@ -43,7 +43,7 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 targets=(lock_probe floor_lock)
 known=$(ninja -C "$build" -t targets all)
 grep -q '^karvelo98:' <<<"$known" && targets+=(karvelo98)
-grep -q '^pointer_move_bench:' <<<"$known" && targets+=(pointer_move_bench)
+grep -q '^pointer_move_bench:' <<<"$known" && targets+=(pointer_move_bench interface_floor_bench)
 ninja -C "$build" -j "$jobs" "${targets[@]}" >&2
 
 work=$(mktemp -d)
@@ -119,12 +119,16 @@ for run in $(seq "$runs"); do
   echo "  round $run of $runs done" >&2
 done
 
+# Google Benchmark's CSV: one "name repetition-time" pair per repetition.
+benchmark_pairs() {
+  awk -F, '/^"BM_[^"]*repeats:[0-9]+",/ && $2 != "" { split($1, n, "/"); gsub(/"/, "", n[1]); print n[1], $3 }'
+}
 pointer=
 if [ -x "$build/bench/pointer_move_bench" ]; then
   start_xvfb
-  pointer=$(DISPLAY=$display "$build/bench/pointer_move_bench" --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BM_[^"]*repeats:[0-9]+",/ && $2 != "" { split($1, n, "/"); gsub(/"/, "", n[1]); print n[1], $3 }')
+  pointer=$(DISPLAY=$display "$build/bench/pointer_move_bench" --benchmark_format=csv 2>/dev/null | benchmark_pairs)
   stop_xvfb
+  pointer+=" $("$build/bench/interface_floor_bench" --benchmark_format=csv 2>/dev/null | benchmark_pairs)"
 fi
 
 # --- the tables -----------------------------------------------------------------------

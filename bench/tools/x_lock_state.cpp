@@ -20,7 +20,9 @@ int onError(Display* display, XErrorEvent* error) {
 
 void ignoreVanishedWindows() { XSetErrorHandler(onError); }
 
-bool screenCovered(Display* display) {
+namespace {
+
+bool topWindowCovers(Display* display) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes rootAttrs;
     if (!XGetWindowAttributes(display, root, &rootAttrs)) return false;
@@ -42,6 +44,19 @@ bool screenCovered(Display* display) {
         break;
     }
     if (children) XFree(children);
+    return covered;
+}
+
+}  // namespace
+
+bool screenCovered(Display* display) {
+    // The stack is read in several requests; with the server held, a window replaced by
+    // another between two of them cannot look like a gap that never was on screen.
+    XGrabServer(display);
+    const bool covered = topWindowCovers(display);
+    XUngrabServer(display);
+    // The ungrab must reach the server now, not when the caller next talks to it.
+    XSync(display, False);
     return covered;
 }
 

@@ -2,17 +2,22 @@
 // what any other program would see.
 //
 //   hold-keyboard         grabs the keyboard, prints "held", keeps it until killed
+//   hold-pointer          grabs the pointer, prints "held", keeps it until killed
 //   panel                 maps a desktop panel (_NET_WM_WINDOW_TYPE_DOCK), prints its id, runs until killed
 //   panel-churn           maps and destroys panels without pause until killed; prints "churning" once going
 //   locked                exit 0 if the screen is covered and the keyboard cannot be grabbed
 //   covered               exit 0 if a viewable full-screen window is on top of everything
 //   keyboard-free         exit 0 if this client can grab the keyboard (let go at once)
+//   pointer-free          exit 0 if this client can grab the pointer (let go at once)
+//   covers                prints a line for each viewable window covering the whole screen,
+//                         bottom to top: its WM_CLASS instance name, or "-" without one
 //   mapped WINDOW         exit 0 if the window is mapped
 //   watch-cover SECONDS   waits (up to SECONDS) for the screen to be covered, then checks every
 //                         quarter millisecond until SECONDS have passed; exit 1 the moment the
 //                         desktop shows
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,6 +70,63 @@ int holdKeyboard(Display* display) {
     std::printf("held\n");
     std::fflush(stdout);
     waitForever(display);
+}
+
+int holdPointer(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    while (XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) !=
+           GrabSuccess)
+        sleepMs(5);
+    XSync(display, False);
+    std::printf("held\n");
+    std::fflush(stdout);
+    waitForever(display);
+}
+
+bool pointerFree(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    if (XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) !=
+        GrabSuccess)
+        return false;
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+// Viewable InputOutput children of the root that span the whole screen, read under a server
+// grab so that a window replaced mid-read is not counted twice or missed.
+int listCovers(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XGrabServer(display);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    std::string out;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display, children[i], &a)) continue;
+            if (a.c_class != InputOutput || a.map_state != IsViewable || a.x > 0 || a.y > 0 ||
+                a.x + a.width < width || a.y + a.height < height)
+                continue;
+            XClassHint hint{};
+            if (XGetClassHint(display, children[i], &hint)) {
+                out += hint.res_name ? hint.res_name : "-";
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            } else {
+                out += "-";
+            }
+            out += '\n';
+        }
+    }
+    if (children) XFree(children);
+    XUngrabServer(display);
+    XSync(display, False);
+    std::fputs(out.c_str(), stdout);
+    return 0;
 }
 
 int panel(Display* display) {
@@ -124,7 +186,8 @@ int watchCover(Display* display, double seconds) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s hold-keyboard|panel|panel-churn|locked|covered|keyboard-free|mapped W|watch-cover S\n",
+                     "usage: %s hold-keyboard|hold-pointer|panel|panel-churn|locked|covered|keyboard-free|pointer-free|covers|"
+                     "mapped W|watch-cover S\n",
                      argv[0]);
         return 2;
     }
@@ -136,6 +199,9 @@ int main(int argc, char** argv) {
     xprobe::ignoreVanishedWindows();
     const std::string what = argv[1];
     if (what == "hold-keyboard") return holdKeyboard(display);
+    if (what == "hold-pointer") return holdPointer(display);
+    if (what == "pointer-free") return pointerFree(display) ? 0 : 1;
+    if (what == "covers") return listCovers(display);
     if (what == "panel") return panel(display);
     if (what == "panel-churn") return panelChurn(display);
     if (what == "locked") return xprobe::screenLocked(display) ? 0 : 1;

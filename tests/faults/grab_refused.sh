@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Another client holds the keyboard when a lock screen comes up: the lock covers the screen at
 # once, keeps trying, takes the keyboard as soon as it is free, and the desktop never shows
-# in between.
+# in between. The same with the pointer: the lock takes it once it is free.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
@@ -23,6 +23,20 @@ for mode in a b; do
   wait "$WATCH" || fail "lock screen $mode: $(cat "$WORK/watch.$mode")"
   step "  $(cat "$WORK/watch.$mode")"
   locked || fail "lock screen $mode is not locked at the end"
+  kill "$KARVELO_PID"
+  expect_exit "ending lock screen $mode"
+done
+
+for mode in a b; do
+  step "lock screen $mode while another client holds the pointer"
+  start_helper hold-pointer
+  HOLDER=$HELPER_PID
+  start_karvelo "\\pw\\Marquee\\$mode"
+  expect "lock screen $mode does not lock while the pointer is held elsewhere" locked
+  sleep 1
+  alive "$KARVELO_PID" || fail "the lock ended while the pointer was held elsewhere"
+  stop_helper "$HOLDER"
+  wait_until 3 pointer_held || fail "lock screen $mode did not take the pointer once it was free"
   kill "$KARVELO_PID"
   expect_exit "ending lock screen $mode"
 done

@@ -82,6 +82,7 @@ locked() { "$FAULT_CLIENT" locked; }
 covered() { "$FAULT_CLIENT" covered; }
 keyboard_free() { "$FAULT_CLIENT" keyboard-free; }
 keyboard_held() { ! "$FAULT_CLIENT" keyboard-free; }
+pointer_held() { ! "$FAULT_CLIENT" pointer-free; }
 mapped() { "$FAULT_CLIENT" mapped "$1"; }
 unmapped() { ! "$FAULT_CLIENT" mapped "$1"; }
 
