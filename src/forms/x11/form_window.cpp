@@ -220,6 +220,11 @@ Control* FormWindow::controlAt(int x, int y) const {
 
 void FormWindow::pointerMoved(int x, int y) {
     if (retired_ || !form_.visible()) return;
+    // The server reports a warp to where the pointer already is as a motion. Pinning warps on
+    // every move, so passing those on would pin, warp and report again without end.
+    if (x == lastPointerX_ && y == lastPointerY_) return;
+    lastPointerX_ = x;
+    lastPointerY_ = y;
     Control* over = controlAt(x, y);
     engine().userMouseMove(form_, over, toTwips(x - offsetX_), toTwips(y - offsetY_));
 }

@@ -65,6 +65,8 @@ private:
     Form& form_;
     std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
     int offsetX_ = 0, offsetY_ = 0;
+    // The last pointer position reported; a motion to the same spot is no move.
+    int lastPointerX_ = -1, lastPointerY_ = -1;
     bool cover_ = false;
     bool retired_ = false;
 };

@@ -28,6 +28,13 @@ step "with the lock-mouse option on, a pointer move over the lock pins the point
 xdotool mousemove 700 600
 pinned() { [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)" = "x:350 y:0" ]; }
 expect "the pointer is pinned at 350,0" pinned
+# The server reports each warp as a motion, also the one to where the pointer already is: a
+# lock that pinned again on it would spin for ever. Left alone, it must use no processor time.
+xdotool mousemove 350 0
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$KARVELO_PID/stat"; }
+before=$(cpu_ticks)
+sleep 1
+[ $(( $(cpu_ticks) - before )) -le 5 ] || fail "the pinned lock keeps the processor busy"
 
 step "a pop-up notification and another program's focus do not get past the lock"
 start_window popup
