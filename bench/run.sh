@@ -38,7 +38,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build="$root/build-bench"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_TESTS=OFF >/dev/null
+# -U: build directories from when the benchmarks were hooked into the project from outside
+# still name that hook, which is gone.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_TESTS=OFF \
+  -U CMAKE_PROJECT_INCLUDE >/dev/null
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 targets=(lock_probe floor_lock)
 known=$(ninja -C "$build" -t targets all)
