@@ -1,61 +1,79 @@
 #include "forms/x11/command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace forms::x11 {
 
-std::string joinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
+std::size_t joinedLength(int argc, char** argv) {
+    std::size_t length = 0;
+    for (int i = 1; i < argc; ++i) length += std::strlen(argv[i]) + (i > 1 ? 1 : 0);
+    return length;
 }
 
-bool autoStartLocks(const std::string& line) {
-    if (line.empty() || line[0] != '\\') return false;
-    const std::size_t second = line.find('\\', 1);
-    if (second == std::string::npos) return false;
-    const std::size_t third = line.find('\\', second + 1);
-    if (third == std::string::npos) return false;
-    const std::size_t fourth = line.find('\\', third + 1);
-    const std::size_t end = fourth == std::string::npos ? line.size() : fourth;
+void joinArgumentsInto(int argc, char** argv, char* out) {
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) *out++ = ' ';
+        const std::size_t length = std::strlen(argv[i]);
+        std::memcpy(out, argv[i], length);
+        out += length;
+    }
+    *out = '\0';
+}
+
+bool autoStartLocks(const char* line) {
+    if (line[0] != '\\') return false;
+    const char* second = std::strchr(line + 1, '\\');
+    if (!second) return false;
+    const char* third = std::strchr(second + 1, '\\');
+    if (!third) return false;
+    const char* fourth = std::strchr(third + 1, '\\');
+    const char* end = fourth ? fourth : third + std::strlen(third);
     if (end == third + 1) return false;
     // A multi-byte character never ends in an ASCII byte, so the last byte is the last character.
-    const char mode = line[end - 1];
-    return mode == 'a' || mode == 'b';
+    return end[-1] == 'a' || end[-1] == 'b';
 }
 
 bool blankAutoStartPassword(int argc, char** argv) {
     if (argc < 2) return false;
-    const std::string line = joinArguments(argc, argv);
-    if (line.empty() || line[0] != '\\') return false;
-    const std::size_t end = line.find('\\', 1);
-    const std::size_t passwordEnd = end == std::string::npos ? line.size() : end;
-    if (passwordEnd <= 1) return false;
-    const std::string shown = "\\" + (end == std::string::npos ? std::string() : line.substr(end));
+    const std::size_t length = joinedLength(argc, argv);
+    char* line = static_cast<char*>(std::malloc(length + 1));
+    if (!line) return false;
+    joinArgumentsInto(argc, argv, line);
+    if (line[0] != '\\') {
+        std::free(line);
+        return false;
+    }
+    const char* end = std::strchr(line + 1, '\\');
+    const std::size_t passwordEnd = end ? static_cast<std::size_t>(end - line) : length;
+    if (passwordEnd <= 1) {
+        std::free(line);
+        return false;
+    }
 
     // The kernel shows the arguments as one block of NUL-terminated strings; when they lie
-    // back to back (as exec lays them), the whole block is rewritten and its tail zeroed.
+    // back to back (as exec lays them), the whole block is rewritten and its tail zeroed:
+    // the backslash, then everything from the end of the password on.
     bool contiguous = true;
     for (int i = 1; i + 1 < argc; ++i)
         if (argv[i + 1] != argv[i] + std::strlen(argv[i]) + 1) contiguous = false;
     if (contiguous) {
         char* block = argv[1];
-        const std::size_t size = line.size() + 1;
-        std::memset(block, 0, size);
-        std::memcpy(block, shown.data(), shown.size());
+        std::memset(block, 0, length + 1);
+        block[0] = '\\';
+        std::memcpy(block + 1, line + passwordEnd, length - passwordEnd);
+        std::free(line);
         return true;
     }
     // Otherwise every character of the password is zeroed where it stands.
     std::size_t position = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::size_t length = std::strlen(argv[i]);
-        for (std::size_t k = 0; k < length; ++k)
+        const std::size_t wordLength = std::strlen(argv[i]);
+        for (std::size_t k = 0; k < wordLength; ++k)
             if (position + k >= 1 && position + k < passwordEnd) argv[i][k] = '\0';
-        position += length + 1;
+        position += wordLength + 1;
     }
+    std::free(line);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 namespace forms::x11 {
 
-EarlyCover::EarlyCover(Display* display) : display_(display) {
+void EarlyCover::raise(Display* display) {
+    if (window_) return;
+    display_ = display;
     const int screen = DefaultScreen(display_);
     const Window root = RootWindow(display_, screen);
     XSetWindowAttributes attrs{};
@@ -10,8 +12,9 @@ EarlyCover::EarlyCover(Display* display) : display_(display) {
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(display_, screen);
     // The size the server gave with the connection: no round trip before the cover is up.
-    window_ = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(DisplayWidth(display_, screen)),
-                            static_cast<unsigned>(DisplayHeight(display_, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+    const auto width = static_cast<unsigned>(DisplayWidth(display_, screen));
+    const auto height = static_cast<unsigned>(DisplayHeight(display_, screen));
+    window_ = XCreateWindow(display_, root, 0, 0, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWOverrideRedirect | CWBackPixel, &attrs);
     XMapRaised(display_, window_);
     // The window and the owner events the desktop layer grabs with, so that its grab later

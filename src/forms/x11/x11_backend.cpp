@@ -223,7 +223,7 @@ void X11Backend::takeDownEarlyCover() {
     if (!earlyCover_) return;
     // The handlers' windows are up by now, a lock screen of theirs above this cover.
     earlyCover_->takeDown(desktop_.keyboardHeld());
-    earlyCover_.reset();
+    earlyCover_ = nullptr;
 }
 
 void X11Backend::showAndHide() {

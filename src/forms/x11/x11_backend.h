@@ -40,8 +40,9 @@ public:
 
     // The engine whose events this backend reports (the Program's).
     void attach(Engine& engine) { engine_ = &engine; }
-    // A cover put up before the backend existed; taken down at the first sync (see EarlyCover).
-    void adoptEarlyCover(std::unique_ptr<EarlyCover> cover) { earlyCover_ = std::move(cover); }
+    // A cover put up before the backend existed (it stays its owner's); taken down at the
+    // first sync (see EarlyCover).
+    void adoptEarlyCover(EarlyCover* cover) { earlyCover_ = cover; }
     Engine& engine() const { return *engine_; }
 
     Size screenPixels() override;
@@ -106,7 +107,7 @@ private:
     int mirroring_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     DueTimer timer_{[this] { onTimer(); }};
-    std::unique_ptr<EarlyCover> earlyCover_;
+    EarlyCover* earlyCover_ = nullptr;
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync

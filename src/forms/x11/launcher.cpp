@@ -1,0 +1,73 @@
+// The karvelo98 executable: reads the command line, keeps the password off the visible one,
+// opens the display, covers the screen when a lock is asked for, then loads the program
+// module (program_module.h) and runs it. Links nothing but Xlib and the C library, so that
+// exec to the first covered frame costs what the least screen locker costs.
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/x11/command_line.h"
+#include "forms/x11/early_cover.h"
+#include "forms/x11/program_module.h"
+#include "forms/x11/signals.h"
+#include "forms/x11/xlib.h"
+#include "startup/platform_main.h"
+
+namespace {
+
+// The module lies beside the executable, whatever directory the program was started from.
+bool modulePath(char* out, std::size_t size) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = '\0';
+    char* slash = std::strrchr(self, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    const int written = std::snprintf(out, size, "%s%s", self, KARVELO98_PROGRAM_MODULE);
+    return written > 0 && static_cast<std::size_t>(written) < size;
+}
+
+}  // namespace
+
+int karvelo::platformMain(int argc, char** argv) {
+    const std::size_t length = forms::x11::joinedLength(argc, argv);
+    char* commandLine = static_cast<char*>(std::malloc(length + 1));
+    if (!commandLine) return 1;
+    forms::x11::joinArgumentsInto(argc, argv, commandLine);
+    forms::x11::blankAutoStartPassword(argc, argv);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s\n", name ? " \"" : " (DISPLAY is not set)",
+                     name ? name : "", name ? "\"" : "");
+        return 1;
+    }
+
+    // Before anything can lock: a signal from now on ends the program the orderly way.
+    forms::x11::SignalPipe signals;
+    forms::x11::EarlyCover earlyCover;
+    if (forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
+
+    char path[PATH_MAX + 64];
+    if (!modulePath(path, sizeof path)) {
+        std::fprintf(stderr, "karvelo98: cannot tell where the program module lies\n");
+        return 1;
+    }
+    // Every symbol bound now: a missing one ends the start here, not a lock half way.
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    const auto run = module ? reinterpret_cast<KarveloRunProgram>(dlsym(module, kKarveloRunProgramSymbol)) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "karvelo98: cannot load the program module: %s\n", dlerror());
+        return 1;
+    }
+    const forms::x11::ProgramStart start{commandLine, display, &signals, &earlyCover};
+    const int status = run(&start);
+    std::free(commandLine);
+    return status;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The program on X11 is two files: the karvelo98 executable, which links only Xlib, and the
+// program module beside it (FLTK, the forms, the handlers), which it loads. Loading FLTK and
+// the libraries it pulls in (fonts, images, the C++ runtime) takes a couple of milliseconds;
+// the executable covers the screen first when the command line asks for a lock, then loads
+// the module and hands it what it has set up.
+#include "forms/x11/xlib.h"
+
+namespace forms::x11 {
+
+class EarlyCover;
+class SignalPipe;
+
+struct ProgramStart {
+    const char* commandLine;  // as given, before the password left the visible arguments
+    Display* display;
+    SignalPipe* signals;      // termination signals from before anything could lock
+    EarlyCover* earlyCover;   // up when the command line asked for a lock; the backend takes it down
+};
+
+}  // namespace forms::x11
+
+// The module's one entry: runs the program until it ends; returns the exit status.
+extern "C" [[gnu::visibility("default")]] int karvelo98_run_program(const forms::x11::ProgramStart* start);
+using KarveloRunProgram = int (*)(const forms::x11::ProgramStart*);
+inline constexpr const char* kKarveloRunProgramSymbol = "karvelo98_run_program";
