@@ -29,6 +29,7 @@ done
 
 # No lock screen: the ready window (mode c), no mode at all, a letter that is no mode, and a
 # mode letter outside the mode field.
+# shellcheck disable=SC1003  # the backslashes are the lines' own, not escapes
 for line in '\pw\Marquee\c' '\pw\Marquee\' '\pw\Marquee\x' '\pw\a\'; do
   step "auto-start line $line: nothing covers the screen"
   start_karvelo "$line"
