@@ -2,6 +2,7 @@
 // The five window-system functions the lock-down primitives are written against.
 // Each backend supplies them: a simulated desktop (headless), X11, or the real user32.
 // The constants carry a k prefix because <windows.h> defines the plain names as macros.
+#include <cstddef>
 #include <cstdint>
 
 namespace user32 {
@@ -20,6 +21,20 @@ inline constexpr Uint kSwpShowWindow = 0x0040;
 inline constexpr Uint kSwpHideWindow = 0x0080;
 
 inline constexpr Uint kSpiSetScreenSaverRunning = 97;
+
+// Whether a FindWindowA query asks for the taskbar: class "Shell_traywnd" in any letter case
+// (the window system compares class names so) and an empty or absent title.
+inline bool AsksForTaskbar(const char* className, const char* windowName) {
+    constexpr const char* kTaskbarClass = "shell_traywnd";
+    if (!className) return false;
+    std::size_t i = 0;
+    for (; className[i] != '\0' && kTaskbarClass[i] != '\0'; ++i) {
+        const char c = className[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kTaskbarClass[i]) return false;
+    }
+    return className[i] == '\0' && kTaskbarClass[i] == '\0' && (!windowName || windowName[0] == '\0');
+}
 
 class User32 {
 public:

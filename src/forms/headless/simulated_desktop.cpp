@@ -1,9 +1,7 @@
 #include "forms/headless/simulated_desktop.h"
 
-#include <cctype>
 #include <climits>
 #include <cstring>
-#include <string_view>
 
 namespace forms::headless {
 
@@ -31,15 +29,7 @@ user32::Bool SimulatedDesktop::SetCursorPos(int x, int y) {
 }
 
 user32::Hwnd SimulatedDesktop::FindWindowA(const char* className, const char* windowName) {
-    if (!className) return 0;
-    constexpr std::string_view kTaskbarClass = "shell_traywnd";
-    const std::string_view cls(className);
-    if (cls.size() != kTaskbarClass.size()) return 0;
-    for (std::size_t i = 0; i < cls.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(cls[i])) != kTaskbarClass[i]) return 0;
-    // The taskbar's title is empty; a null title matches any.
-    if (windowName && std::strlen(windowName) != 0) return 0;
-    return kTaskbar;
+    return user32::AsksForTaskbar(className, windowName) ? kTaskbar : 0;
 }
 
 user32::Bool SimulatedDesktop::SetWindowPos(user32::Hwnd window, user32::Hwnd insertAfter, int, int, int, int,

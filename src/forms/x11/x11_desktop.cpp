@@ -3,10 +3,8 @@
 #include "forms/x11/xlib.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
-#include <string_view>
 
 #include "forms/x11/panels.h"
 
@@ -44,13 +42,7 @@ user32::Bool X11Desktop::SetCursorPos(int x, int y) {
 }
 
 user32::Hwnd X11Desktop::FindWindowA(const char* className, const char* windowName) {
-    if (!className) return 0;
-    constexpr std::string_view kTaskbarClass = "shell_traywnd";
-    const std::string_view cls(className);
-    if (cls.size() != kTaskbarClass.size()) return 0;
-    for (std::size_t i = 0; i < cls.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(cls[i])) != kTaskbarClass[i]) return 0;
-    if (windowName && std::strlen(windowName) != 0) return 0;
+    if (!user32::AsksForTaskbar(className, windowName)) return 0;
     // Panels we hid are still there, only unmapped.
     if (!hiddenPanels_.empty() || !findPanels(display_, atoms_).empty()) return kPanels;
     return 0;
