@@ -197,16 +197,28 @@ stop_program
 # --- case 3: the session ends while the lock is up: the desktop is given back, the program ends
 
 echo "wine-e2e: the session ends under the lock"
-# Wine's own traces show the calls the program makes: window messages and window positions.
-WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
-wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
-# Ending the session from inside the program's desktop tells every window there.
-timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
-  >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
-wait_for "$step_timeout" "the end of the session has ended the program" program_ended
-# The taskbar shown again (SetWindowPos with SWP_SHOWWINDOW alone) after WM_ENDSESSION arrived.
-sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040' ||
-  fail "the taskbar was not shown again when the session ended"
+# Wine ends a session by itself, and now and then (about one run in six, under load) its
+# desktop and tray close before the program's answer to WM_ENDSESSION shows in the trace. The
+# case therefore gets three sessions; a program that does not show the taskbar when the
+# session ends fails all three.
+session_end_attempt() {
+  # Wine's own traces show the calls the program makes: window messages and window positions.
+  WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
+  wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
+  # Ending the session from inside the program's desktop tells every window there.
+  timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
+    >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
+  wait_for "$step_timeout" "the end of the session has ended the program" program_ended
+  # The taskbar shown again (SetWindowPos with SWP_SHOWWINDOW alone) after WM_ENDSESSION arrived.
+  sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040'
+}
+attempt=1
+until session_end_attempt; do
+  [ "$attempt" -lt 3 ] || fail "the taskbar was not shown again when the session ended (three sessions)"
+  stop_program
+  echo "wine-e2e: no taskbar shown in the trace of session $attempt; another session"
+  attempt=$((attempt + 1))
+done
 echo "ok   session end: the program shows the taskbar again and ends"
 stop_program
 
