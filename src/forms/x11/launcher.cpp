@@ -4,7 +4,6 @@
 // exec to the first covered frame costs what the least screen locker costs.
 #include <dlfcn.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,27 +11,12 @@
 
 #include "forms/x11/command_line.h"
 #include "forms/x11/early_cover.h"
+#include "forms/x11/program_parts.h"
 #include "forms/x11/program_module.h"
 #include "forms/x11/signals.h"
 #include "forms/x11/xlib.h"
 #include "startup/platform_main.h"
 
-namespace {
-
-// The module lies beside the executable, whatever directory the program was started from.
-bool modulePath(char* out, std::size_t size) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
-    self[n] = '\0';
-    char* slash = std::strrchr(self, '/');
-    if (!slash) return false;
-    slash[1] = '\0';
-    const int written = std::snprintf(out, size, "%s%s", self, KARVELO98_PROGRAM_MODULE);
-    return written > 0 && static_cast<std::size_t>(written) < size;
-}
-
-}  // namespace
 
 int karvelo::platformMain(int argc, char** argv) {
     const std::size_t length = forms::x11::joinedLength(argc, argv);
@@ -55,8 +39,8 @@ int karvelo::platformMain(int argc, char** argv) {
     if (forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
 
     char path[PATH_MAX + 64];
-    if (!modulePath(path, sizeof path)) {
-        std::fprintf(stderr, "karvelo98: cannot tell where the program module lies\n");
+    if (!forms::x11::programPartPath(KARVELO98_PROGRAM_MODULE, path, sizeof path)) {
+        std::fprintf(stderr, "karvelo98: cannot find the program module %s\n", KARVELO98_PROGRAM_MODULE);
         return 1;
     }
     // Every symbol bound now: a missing one ends the start here, not a lock half way.
