@@ -5,7 +5,7 @@
 set -euo pipefail
 
 what=${1:-test}
-build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libx11-dev fonts-liberation)
+build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev fonts-liberation)
 test_packages=(clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
   openbox fonts-liberation)
 

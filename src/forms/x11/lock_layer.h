@@ -1,0 +1,23 @@
+#pragma once
+// Where lock windows live. The Composite extension's overlay window stands above every
+// ordinary window of its screen, override-redirect ones included, and no client can raise a
+// window of its own above it; windows made as its children share that place. Every part that
+// covers the screen (the first frame, the lock screens, the guard) puts its windows there, so
+// the guard's cover and the program's lock screens stack within one parent. Without Composite
+// the root window is the parent and re-raising is all the defence there is.
+// Plain Xlib: used by the launcher and the guard, which load no toolkit.
+#include <X11/Xlib.h>
+
+namespace forms::x11 {
+
+struct LockLayer {
+    Window parent = 0;        // the overlay window, or the root when there is none
+    bool overlay = false;     // whether parent is the overlay window (this connection holds it)
+};
+
+// Takes the overlay window of the screen (the server maps it while any client holds it) or
+// falls back to the root. The overlay is held until the connection closes or releaseLockLayer.
+LockLayer acquireLockLayer(Display* display, int screen);
+void releaseLockLayer(Display* display, int screen, const LockLayer& layer);
+
+}  // namespace forms::x11
