@@ -1,6 +1,7 @@
 #include "forms/engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace forms {
@@ -8,6 +9,35 @@ namespace {
 Engine* g_current = nullptr;
 // Handlers that keep changing the active form back and forth cannot hang the program.
 constexpr int kMaxActivationRounds = 100;
+// A fault report is one line of a sensible length, whatever the exception said.
+constexpr std::size_t kMaxFaultText = 200;
+
+// One more event running while it lives, whichever way the event is left.
+class EventDepth {
+public:
+    explicit EventDepth(int& depth) : depth_(depth) { ++depth_; }
+    ~EventDepth() { --depth_; }
+    EventDepth(const EventDepth&) = delete;
+    EventDepth& operator=(const EventDepth&) = delete;
+
+private:
+    int& depth_;
+};
+
+std::string describe(std::exception_ptr fault) {
+    std::string what;
+    try {
+        std::rethrow_exception(fault);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an exception of unknown type";
+    }
+    for (char& c : what)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (what.size() > kMaxFaultText) what = what.substr(0, kMaxFaultText) + "...";
+    return what;
+}
 }  // namespace
 
 Engine::Engine(Backend& backend) : backend_(backend), previous_(g_current) { g_current = this; }
@@ -40,13 +70,10 @@ double Engine::screenHeight() const { return backend_.screenPixels().height * ba
 template <class Fn>
 void Engine::dispatch(Fn&& fn) {
     if (ended_) return;
-    ++depth_;
-    try {
-        fn();
-    } catch (const ProgramEnd&) {
-        finishEnd();
+    {
+        EventDepth event(depth_);
+        guarded(fn);
     }
-    --depth_;
     if (depth_ != 0) return;
     if (ended_) teardown();
     else settle();
@@ -67,7 +94,13 @@ void Engine::load(Form& form) {
         form.left_ = (screenWidth() - (form.clientWidth_ + frame.width)) / 2;
         form.top_ = (screenHeight() - (form.clientHeight_ + frame.height)) / 2;
     }
-    form.handle_ = backend_.createWindow(form);
+    try {
+        form.handle_ = backend_.createWindow(form);
+    } catch (...) {
+        // A form without a window is not loaded: its Form_Load never runs against nothing.
+        form.state_ = Form::State::Unloaded;
+        throw;
+    }
     form.state_ = Form::State::Loaded;
     for (Control* c : form.controls_)
         if (auto* timer = dynamic_cast<Timer*>(c)) scheduleTimer(*timer);
@@ -119,6 +152,32 @@ void Engine::end() {
     throw ProgramEnd{};
 }
 
+void Engine::terminate() {
+    guarded([this] { finishEnd(); });
+}
+
+void Engine::failed(std::exception_ptr fault) noexcept {
+    // A fault while the program was already ending does not make that end abnormal.
+    const bool ending = ended_;
+    const char* consequence = ending ? " while the program was ending" : "; the program ends";
+    if (!ending) endedByFault_ = true;
+    // Only what the exception says of itself: no handler puts what the user typed in one.
+    try {
+        std::string what = describe(fault);
+        std::fprintf(stderr, "%s: internal fault (%s)%s\n", programName_.c_str(), what.c_str(), consequence);
+        if (!ending) fault_ = std::move(what);
+    } catch (...) {
+        std::fprintf(stderr, "%s: internal fault%s\n", programName_.c_str(), consequence);
+    }
+    try {
+        finishEnd();
+    } catch (...) {
+        // The hooks ran (each on its own); what failed was taking the windows down.
+        ended_ = true;
+        backend_.programEnded();
+    }
+}
+
 void Engine::finishEnd() {
     if (ended_) return;
     ended_ = true;
@@ -135,7 +194,13 @@ void Engine::finishEnd() {
 void Engine::teardown() {
     if (tornDown_) return;
     tornDown_ = true;
-    for (auto& owned : owned_) destroy(*owned);
+    for (auto& owned : owned_) {
+        // One window that cannot be taken down does not keep the others up.
+        try {
+            destroy(*owned);
+        } catch (...) {
+        }
+    }
     timers_.clear();
     active_ = nullptr;
     requested_ = nullptr;
@@ -177,14 +242,11 @@ void Engine::settle() {
         backend_.activated(*target);
         backend_.focusChanged(*target, target->activeControl_);
 
-        ++depth_;
-        try {
+        EventDepth event(depth_);
+        guarded([&] {
             if (old && old->loaded()) old->Form_Deactivate();
             if (active_ == target && target->loaded()) target->Form_Activate();
-        } catch (const ProgramEnd&) {
-            finishEnd();
-        }
-        --depth_;
+        });
     }
     if (ended_) teardown();
 }
@@ -234,12 +296,15 @@ Control* Engine::firstFocusable(Form& form) const {
     return nullptr;
 }
 
-Control* Engine::nextInTabOrder(Form& form, Control* from) const {
+Control* Engine::nextInTabOrder(Form& form, Control* from, bool backward) const {
     const auto order = tabOrder(form);
+    if (order.empty()) return from;
+    const std::size_t n = order.size();
     const auto at = std::find(order.begin(), order.end(), from);
-    const std::size_t start = at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
-    for (std::size_t step = 1; step <= order.size(); ++step) {
-        Control* c = order[(start + step) % order.size()];
+    // From no control in the order, forward starts at the first and backward at the last.
+    const std::size_t start = at != order.end() ? static_cast<std::size_t>(at - order.begin()) : backward ? 0 : n - 1;
+    for (std::size_t step = 1; step <= n; ++step) {
+        Control* c = order[(backward ? start + n - step : start + step) % n];
         if (tabStopNow(*c, *this)) return c;
     }
     return from;
@@ -398,8 +463,8 @@ void Engine::userKey(Control& control, Key key) {
     dispatch([&] {
         if (!canReceiveInput(control) || !control.focusable()) return;
         setFocus(control);
-        if (key == Key::Tab) {
-            if (Control* next = nextInTabOrder(control.parent(), &control)) setFocus(*next);
+        if (key == Key::Tab || key == Key::BackTab) {
+            if (Control* next = nextInTabOrder(control.parent(), &control, key == Key::BackTab)) setFocus(*next);
         } else if (control.kind() == ControlKind::CommandButton && control.Click) {
             control.Click();
         }

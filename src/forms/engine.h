@@ -2,6 +2,7 @@
 // The forms engine: one global instance per form, implicit load, queued activation,
 // End, timers on the backend's clock, and the user's input turned into handler calls.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +20,8 @@ namespace forms {
 // Thrown by End to unwind the handler that called it; caught only by the Engine.
 struct ProgramEnd {};
 
-enum class Key { Enter, Tab };
+// Tab moves the focus forward in tab order, BackTab (Shift+Tab) backward, by one rule.
+enum class Key { Enter, Tab, BackTab };
 
 class Engine {
 public:
@@ -62,8 +64,29 @@ public:
     void hide(Form& form);
     [[noreturn]] void end();
     // Ends the program from outside any handler (a termination signal, the session ending).
-    void terminate() { finishEnd(); }
+    void terminate();
     bool ended() const { return ended_; }
+    // The fault policy: an exception out of a handler or out of a backend's own step is
+    // reported on stderr and ends the program as every end does (the end hooks run).
+    // A backend runs its own steps (its loop, a window procedure) through guarded, so that
+    // nothing escapes into code that cannot take an exception.
+    template <class Fn>
+    void guarded(Fn&& fn) noexcept {
+        try {
+            fn();
+        } catch (const ProgramEnd&) {
+            finishEnd();
+        } catch (...) {
+            failed(std::current_exception());
+        }
+    }
+    void failed(std::exception_ptr fault) noexcept;
+    // Whether the fault policy ended the program (an abnormal end, not an ordinary one).
+    bool endedByFault() const { return endedByFault_; }
+    // What the exception that ended the program said of itself (empty when none did).
+    const std::string& fault() const { return fault_; }
+    // What the fault report starts with: the program's name.
+    void setProgramName(std::string name) { programName_ = std::move(name); }
     // Ending by any road runs these first (the program gives the desktop back).
     void atEnd(std::function<void()> hook) { atEnd_.push_back(std::move(hook)); }
 
@@ -116,7 +139,7 @@ private:
     void close(Form& form);
     void scheduleTimer(Timer& timer);
     Control* firstFocusable(Form& form) const;
-    Control* nextInTabOrder(Form& form, Control* from) const;
+    Control* nextInTabOrder(Form& form, Control* from, bool backward) const;
 
     Backend& backend_;
     Engine* previous_ = nullptr;
@@ -124,8 +147,11 @@ private:
     std::map<std::type_index, Form*> byType_;
     std::map<std::string, std::function<Form&()>, std::less<>> factories_;
 
+    // How many events are running, one inside another; kept by EventDepth.
     int depth_ = 0;
     bool ended_ = false;
+    bool endedByFault_ = false;
+    std::string fault_;
     bool tornDown_ = false;
     std::vector<std::function<void()>> atEnd_;
     Form* active_ = nullptr;      // the last form the program had active
@@ -133,7 +159,8 @@ private:
     std::vector<Form*> history_;  // activation order, most recent last
     Menu* openPopup_ = nullptr;
     std::string commandLine_;
-    std::string title_ = "Karvelo 98";
+    std::string title_;
+    std::string programName_ = "forms";
 
     struct TimerSlot {
         Timer* timer;

@@ -14,6 +14,9 @@ namespace karvelo {
 Program::Program(forms::Backend& backend, std::string commandLine) : engine_(backend) {
     Module1::ResetSlots();
     engine_.setCommandLine(std::move(commandLine));
+    // Message boxes carry the program's title; a fault report starts with its name.
+    engine_.setTitle("Karvelo 98");
+    engine_.setProgramName("karvelo98");
     engine_.registerForm<Form1>("Form1");
     engine_.registerForm<Form2>("Form2");
     engine_.registerForm<Form3>("Form3");
@@ -31,5 +34,7 @@ void Program::start() {
 }
 
 void Program::endFromOutside() { engine_.terminate(); }
+
+int Program::exitStatus() const { return engine_.endedByFault() ? kExitInternalFault : 0; }
 
 }  // namespace karvelo

@@ -8,6 +8,8 @@
 
 namespace karvelo {
 
+inline constexpr int kExitInternalFault = 70;
+
 class Program {
 public:
     Program(forms::Backend& backend, std::string commandLine);
@@ -16,6 +18,9 @@ public:
     void start();
     // Ends the program as every other end does (a termination signal, the session ending).
     void endFromOutside();
+    // The process's exit status once the program has ended: 0 for an ordinary end, 70 when
+    // an internal fault ended it (the desktop was given back all the same).
+    int exitStatus() const;
 
 private:
     forms::Engine engine_;

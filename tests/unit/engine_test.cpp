@@ -208,6 +208,13 @@ TEST_F(EngineTest, FocusStartsFirstInTabOrderAndTabSkipsWhatCannotTakeIt) {
     EXPECT_EQ(engine.focus(), &a().Opt1);  // Opt2 is skipped: Opt1 holds the group's selection
     engine.userKey(a().Opt1, Key::Tab);
     EXPECT_EQ(engine.focus(), &a().Command1);
+    // Shift+Tab walks back by the same rule, round the end of the order.
+    engine.userKey(a().Command1, Key::BackTab);
+    EXPECT_EQ(engine.focus(), &a().Opt1);
+    engine.userKey(a().Opt1, Key::BackTab);
+    EXPECT_EQ(engine.focus(), &a().Text1);
+    engine.userKey(a().Text1, Key::BackTab);
+    EXPECT_EQ(engine.focus(), &a().Command1);
     g_log.lines.clear();
     engine.userKey(a().Text1, Key::Enter);
     EXPECT_TRUE(g_log.lines.empty());  // no default button
@@ -245,6 +252,7 @@ TEST_F(EngineTest, GeometryInTwipsFollowsBorderStyleAndWindowState) {
 }
 
 TEST_F(EngineTest, MessageBoxesReachTheBackendUnderTheProgramTitle) {
+    engine.setTitle("Karvelo 98");
     engine.start([] { MsgBox("hello"); });
     EXPECT_EQ(backend.lastMessageBox(), "hello");
     EXPECT_EQ(backend.lastMessageTitle(), "Karvelo 98");

@@ -153,14 +153,15 @@ void wait(Subject& subject, Words& words) {
 
 void key(Subject& subject, Words& words) {
     const auto target = words.word("FORM.CONTROL");
-    const auto keyWord = words.word("key (Enter or Tab)");
+    const auto keyWord = words.word("key (Enter, Tab or BackTab)");
     words.end();
     Engine& engine = subject.engine();
     Control& control = controlNamed(engine, target);
     forms::Key pressed{};
     if (keyWord == "Enter") pressed = forms::Key::Enter;
     else if (keyWord == "Tab") pressed = forms::Key::Tab;
-    else throw LineError{"unknown key '" + std::string(keyWord) + "' (Enter or Tab)"};
+    else if (keyWord == "BackTab") pressed = forms::Key::BackTab;
+    else throw LineError{"unknown key '" + std::string(keyWord) + "' (Enter, Tab or BackTab)"};
     activateFirst(engine, control.parent());
     engine.userKey(control, pressed);
 }

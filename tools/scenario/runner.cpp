@@ -34,6 +34,11 @@ public:
             else if (instruction == "print") print(words);
             else if (const Action action = findAction(instruction)) act(action, words);
             else throw LineError{"unknown instruction '" + std::string(instruction) + "'"};
+            // The engine ended the program on a fault of its code: nothing after it would mean anything.
+            if (subject_ && subject_->engine().endedByFault()) {
+                error("the program failed: " + subject_->engine().fault() + " (the rest of the file is skipped)");
+                return false;
+            }
             return true;
         } catch (const LineError& e) {
             // Before start, later lines would run on a program set up otherwise than the

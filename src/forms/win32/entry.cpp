@@ -1,7 +1,6 @@
 // The program's entry on Windows: the raw command line, the backend, the Program on it, the
 // message loop, and the ends that come from outside (the session, a console close event).
 #include <atomic>
-#include <exception>
 #include <string>
 
 #include "forms/win32/command_line.h"
@@ -56,19 +55,11 @@ int karvelo::platformMain(int, char**) {
     g_backend.store(&backend);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
-    int status = 0;
-    try {
-        program.start();
-        status = backend.run();
-    } catch (...) {
-        // A fault must not leave the desktop locked.
-        try {
-            program.endFromOutside();
-        } catch (...) {
-        }
-        status = 1;
-    }
+    // Start-up and every message run under the engine's fault policy: a fault ends the
+    // program in order, the desktop given back.
+    program.start();
+    backend.run();
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_backend.store(nullptr);
-    return status;
+    return program.exitStatus();
 }

@@ -29,7 +29,7 @@ LRESULT CALLBACK Win32Backend::FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     }
     auto* fw = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!fw) return DefWindowProcW(hwnd, msg, wp, lp);
-    return fw->backend->formMessage(*fw, msg, wp, lp);
+    return fw->backend->guardedMessage([&] { return fw->backend->formMessage(*fw, msg, wp, lp); });
 }
 
 LRESULT CALLBACK Win32Backend::AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -39,7 +39,7 @@ LRESULT CALLBACK Win32Backend::AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     }
     auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-    return self->appMessage(hwnd, msg, wp, lp);
+    return self->guardedMessage([&] { return self->appMessage(hwnd, msg, wp, lp); });
 }
 
 LRESULT CALLBACK Win32Backend::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
@@ -48,14 +48,22 @@ LRESULT CALLBACK Win32Backend::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
         return DefSubclassProc(hwnd, msg, wp, lp);
     }
     auto* cw = reinterpret_cast<ChildWindow*>(ref);
-    LRESULT result = 0;
-    if (cw->backend->childMessage(*cw, msg, wp, lp, result)) return result;
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return cw->backend->guardedMessage([&] {
+        LRESULT result = 0;
+        if (cw->backend->childMessage(*cw, msg, wp, lp, result)) return result;
+        return DefSubclassProc(hwnd, msg, wp, lp);
+    });
 }
 
 LRESULT CALLBACK Win32Backend::ImageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* cw = reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!cw) return DefWindowProcW(hwnd, msg, wp, lp);
+    return cw->backend->guardedMessage([&] { return cw->backend->imageMessage(*cw, msg, wp, lp); });
+}
+
+LRESULT Win32Backend::imageMessage(ChildWindow& image, UINT msg, WPARAM wp, LPARAM lp) {
+    const HWND hwnd = image.hwnd;
+    ChildWindow* cw = &image;
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;
@@ -284,8 +292,8 @@ bool Win32Backend::childMessage(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp,
         case WM_KEYDOWN:
             // The runtime keeps the tab order and decides what Enter does.
             if (wp == VK_TAB) {
-                if (GetKeyState(VK_SHIFT) < 0) return true;
-                deliver([&](Engine& e) { e.userKey(control, Key::Tab); });
+                const Key key = GetKeyState(VK_SHIFT) < 0 ? Key::BackTab : Key::Tab;
+                deliver([&](Engine& e) { e.userKey(control, key); });
                 return true;
             }
             if (wp == VK_RETURN) {
@@ -327,11 +335,7 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp != kTimerId_ || !engine_ || ended_) return 0;
             KillTimer(hwnd, kTimerId_);
-            try {
-                engine_->runDueTimers(nowMs());
-            } catch (...) {
-                failed();
-            }
+            engine_->runDueTimers(nowMs());
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
@@ -339,19 +343,13 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // Only a session that really ends takes the program with it; a cancelled one leaves
             // the lock where it was.
             if (wp && !ended_ && outsideEnd_) {
-                try {
-                    outsideEnd_();
-                } catch (...) {
-                }
+                outsideEnd_();
                 programEnded();
             }
             return 0;
         case WM_APP:
             if (!ended_ && outsideEnd_) {
-                try {
-                    outsideEnd_();
-                } catch (...) {
-                }
+                outsideEnd_();
                 programEnded();
             }
             if (outsideEndDone_) SetEvent(outsideEndDone_);

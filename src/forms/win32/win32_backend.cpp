@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "forms/win32/wide_text.h"
@@ -140,14 +142,22 @@ std::uintptr_t Win32Backend::createWindow(Form& form) {
     const HWND hwnd = CreateWindowExW(formExStyle(form), kFormClass, Wide(form.caption()).c_str(), formStyle(form),
                                       0, 0, 0, 0, nullptr, nullptr, instance_, raw);
     if (!hwnd) {
+        const DWORD error = GetLastError();
         forms_.erase(&form);
-        return 0;
+        throw std::runtime_error("cannot create the window of " + form.name() + " (error " + std::to_string(error) +
+                                 ")");
     }
     if (form.icon() == Picture::AppIcon) {
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(gdi_.icon(true)));
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(gdi_.icon(false)));
     }
-    for (Control* control : form.controls()) createChild(*raw, *control);
+    try {
+        for (Control* control : form.controls()) createChild(*raw, *control);
+    } catch (...) {
+        DestroyWindow(hwnd);
+        forms_.erase(&form);
+        throw;
+    }
     applyFormGeometry(*raw);
     return reinterpret_cast<std::uintptr_t>(hwnd);
 }
@@ -158,7 +168,6 @@ void Win32Backend::destroyWindow(Form& form) {
     Quiet quiet(*this);
     const HWND hwnd = fw->hwnd;
     DestroyWindow(hwnd);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     forms_.erase(&form);
 }
 
@@ -298,7 +307,10 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
     cw->owner = &fw;
     cw->control = &control;
     cw->hwnd = CreateWindowExW(ex, cls, Wide(text).c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
-    if (!cw->hwnd) return;
+    // A form missing one of its controls (a lock screen without its password box) is no form.
+    if (!cw->hwnd)
+        throw std::runtime_error("cannot create the window of " + fw.form->name() + "." + control.name() + " (error " +
+                                 std::to_string(GetLastError()) + ")");
     ChildWindow& child = *cw;
     fw.children[&control] = std::move(cw);
 
@@ -498,16 +510,15 @@ void Win32Backend::programEnded() {
     if (ended_) return;
     ended_ = true;
     if (app_) KillTimer(app_, kTimerId_);
-    PostQuitMessage(exitCode_);
+    PostQuitMessage(0);
 }
 
-int Win32Backend::run() {
+void Win32Backend::run() {
     MSG msg;
     while (!ended_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return exitCode_;
 }
 
 void Win32Backend::requestEndFromOtherThread(DWORD waitMs) {
@@ -517,23 +528,7 @@ void Win32Backend::requestEndFromOtherThread(DWORD waitMs) {
 
 void Win32Backend::deliver(const std::function<void(Engine&)>& event) {
     if (!engine_ || ended_ || quiet_ > 0) return;
-    try {
-        event(*engine_);
-    } catch (...) {
-        failed();
-    }
-}
-
-void Win32Backend::failed() {
-    // A fault inside a handler must not leave the desktop locked: end as every end does.
-    exitCode_ = 1;
-    if (outsideEnd_) {
-        try {
-            outsideEnd_();
-        } catch (...) {
-        }
-    }
-    programEnded();
+    event(*engine_);
 }
 
 }  // namespace forms::win32

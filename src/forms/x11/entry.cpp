@@ -4,6 +4,8 @@
 #include <FL/Fl.H>
 #include "forms/x11/xlib.h"
 
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "forms/x11/early_cover.h"
@@ -28,18 +30,38 @@ void onSignalPipe(FL_SOCKET, void* data) {
     ctx->backend->dismissMenus();
 }
 
-}  // namespace
-
-extern "C" int karvelo98_run_program(const forms::x11::ProgramStart* start) {
-    forms::x11::X11Backend backend(start->display);
-    backend.adoptEarlyCover(start->earlyCover);
-    karvelo::Program program(backend, std::string(start->commandLine));
+int runProgram(const forms::x11::ProgramStart& start) {
+    if (start.signals->fd() < 0) {
+        // Without the pipe a termination signal would kill the program with the desktop locked.
+        std::fputs("karvelo98: cannot set up the handling of termination signals; the program does not start\n",
+                   stderr);
+        return 1;
+    }
+    forms::x11::X11Backend backend(start.display);
+    backend.adoptEarlyCover(start.earlyCover);
+    karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
-    SignalContext ctx{start->signals, &backend, &program};
-    Fl::add_fd(start->signals->fd(), FL_READ, onSignalPipe, &ctx);
+    SignalContext ctx{start.signals, &backend, &program};
+    Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
     program.start();
+    // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();
-    Fl::remove_fd(start->signals->fd());
-    return 0;
+    Fl::remove_fd(start.signals->fd());
+    return program.exitStatus();
+}
+
+}  // namespace
+
+// The launcher is built without exceptions: nothing may be thrown across this entry.
+extern "C" int karvelo98_run_program(const forms::x11::ProgramStart* start) {
+    try {
+        return runProgram(*start);
+    } catch (const std::exception& e) {
+        // Only before the program existed (the engine ends everything after): nothing was locked.
+        std::fprintf(stderr, "karvelo98: the program could not start: %s\n", e.what());
+    } catch (...) {
+        std::fputs("karvelo98: the program could not start\n", stderr);
+    }
+    return 1;
 }

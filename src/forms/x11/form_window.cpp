@@ -314,8 +314,7 @@ bool FormWindow::handleKey() {
     Control* focus = form_.activeControl();
     if (key == FL_Tab) {
         // The runtime keeps the tab order; FLTK's own navigation would follow creation order.
-        if (focus && (state & FL_SHIFT)) tabBackward(*focus);
-        else if (focus) engine().userKey(*focus, Key::Tab);
+        if (focus) engine().userKey(*focus, (state & FL_SHIFT) ? Key::BackTab : Key::Tab);
         return true;
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && focus) {
@@ -323,18 +322,6 @@ bool FormWindow::handleKey() {
         return true;
     }
     return false;
-}
-
-void FormWindow::tabBackward(Control& from) {
-    std::vector<Control*> order;
-    for (Control* c : form_.controls())
-        if (c->focusable() && c->TabStop() && engine().canReceiveInput(*c)) order.push_back(c);
-    if (order.empty()) return;
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
-    auto at = std::find(order.begin(), order.end(), &from);
-    Control* previous = at == order.end() || at == order.begin() ? order.back() : *(at - 1);
-    engine().userFocus(*previous);
 }
 
 void FormWindow::onWindowCallback(Fl_Widget* w, void*) {

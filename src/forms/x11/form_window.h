@@ -56,7 +56,6 @@ private:
     Control* controlAt(int x, int y) const;
     Fl_Widget* widgetOf(const Control& control) const;
     bool handleKey();
-    void tabBackward(Control& from);
     void makeXWindow();
     void setWindowHints(Window xid);
     static void onWindowCallback(Fl_Widget* w, void*);

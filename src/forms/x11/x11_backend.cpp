@@ -194,12 +194,19 @@ void X11Backend::onTimer() {
 // --- the loop
 
 void X11Backend::run() {
-    while (!ended_) {
-        sync();
-        // Only here, with no handler of theirs on the stack, do destroyed forms' windows go.
-        retired_.clear();
-        Fl::wait(1e20);
-    }
+    // Every step runs under the engine's fault policy: a fault ends the program in order.
+    while (!ended_) engine_->guarded([this] { loopOnce(); });
+    engine_->guarded([this] { giveBackDesktop(); });
+}
+
+void X11Backend::loopOnce() {
+    sync();
+    // Only here, with no handler of theirs on the stack, do destroyed forms' windows go.
+    retired_.clear();
+    Fl::wait(1e20);
+}
+
+void X11Backend::giveBackDesktop() {
     // Take the windows down before the desktop comes back, so no lock screen lingers.
     takeDownEarlyCover();
     for (auto& [form, window] : windows_) window->unrealize();

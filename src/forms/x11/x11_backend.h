@@ -84,6 +84,8 @@ private:
     FormWindow* windowOfXid(Window xid) const;
     bool ownsXid(Window xid) const;
     FormWindow* shownCover() const;
+    void loopOnce();
+    void giveBackDesktop();
     void showAndHide();
     void bringForward();
     void holdLock();
