@@ -14,8 +14,10 @@ OPTIONS=$(form_window Form2)
 [ "$(xdotool getwindowname "$OPTIONS")" = "Pre-Karvelo Options..." ] || fail "options dialog caption"
 mapped "$PANEL" || fail "the panel is hidden before any lock"
 
-step "\"I'm done\" locks"
-click_twips "$OPTIONS" $((2760 + 855 / 2)) $((480 + 375 / 2))
+step "Shift+Tab walks back by the runtime's order to \"I'm done\", and Return there locks"
+# The focus starts on the chosen option button. Back from the password box the other option
+# button is passed over (not selected), so three steps back reach "I'm done", not "about".
+xdotool key Tab shift+Tab shift+Tab shift+Tab Return
 LOCK=$(form_window Form1)
 [ -n "$LOCK" ] || fail "no lock screen"
 expect "the options dialog hides" hidden Form2
