@@ -24,18 +24,7 @@ done
 
 # --- what is needed -------------------------------------------------------------------
 "$root/scripts/setup.sh" build
-wanted=(xvfb i3lock suckless-tools xsecurelock libbenchmark-dev)
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+"$root/scripts/install-missing.sh" --as bench xvfb i3lock suckless-tools xsecurelock libbenchmark-dev
 
 build="$root/build-bench"
 # -U: build directories from when the benchmarks were hooked into the project from outside

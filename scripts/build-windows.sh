@@ -3,7 +3,7 @@
 # Usage: scripts/build-windows.sh [build-dir] [extra cmake options...]
 #   build-dir defaults to build-win/ at the top of the tree; the executable ends up in
 #   <build-dir>/src/forms/win32/Karvelo98.exe.
-# Installs the toolchain with apt-get when it is missing (as root, or through sudo).
+# Installs the toolchain when it is missing (scripts/install-missing.sh: as root, or through sudo).
 # Exits 77 when the toolchain is missing and cannot be installed.
 set -euo pipefail
 
@@ -14,21 +14,7 @@ jobs=${KARVELO_JOBS:-2}
 # The toolchain file names the compilers; host compilers from the environment must not win.
 unset CC CXX
 
-packages=(mingw-w64 cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then SUDO=; elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then SUDO=sudo; else
-    echo "build-windows: missing packages and no way to install them: ${missing[*]}" >&2
-    exit 77
-  fi
-  echo "build-windows: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-missing.sh" --as build-windows --status 77 mingw-w64 cmake ninja-build
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \

@@ -5,9 +5,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(KARVELO_X11_APP_ICON)
 #include "resources/app_icon.h"
-#endif
 
 namespace forms::x11 {
 namespace {
@@ -18,47 +16,35 @@ struct Held {
 };
 
 // ARGB pixels, row by row, to FLTK's RGBA bytes.
-template <class Icon>
-Fl_RGB_Image* convert(const Icon& icon, Held& held) {
-    if constexpr (requires { icon.width; icon.height; icon.argb[0]; }) {
-        const int w = static_cast<int>(icon.width);
-        const int h = static_cast<int>(icon.height);
-        if (w <= 0 || h <= 0) return nullptr;
-        held.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(w) * static_cast<std::size_t>(h); ++i) {
-            const auto argb = static_cast<std::uint32_t>(icon.argb[i]);
-            held.rgba[i * 4 + 0] = static_cast<unsigned char>((argb >> 16) & 0xFF);
-            held.rgba[i * 4 + 1] = static_cast<unsigned char>((argb >> 8) & 0xFF);
-            held.rgba[i * 4 + 2] = static_cast<unsigned char>(argb & 0xFF);
-            held.rgba[i * 4 + 3] = static_cast<unsigned char>((argb >> 24) & 0xFF);
-        }
-        held.image = std::make_unique<Fl_RGB_Image>(held.rgba.data(), w, h, 4);
-        return held.image.get();
-    } else {
-        return nullptr;
+Fl_RGB_Image* convert(const karvelo::resources::IconImage& icon, Held& held) {
+    const int w = icon.width;
+    const int h = icon.height;
+    if (w <= 0 || h <= 0) return nullptr;
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    held.rgba.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t argb = icon.argb[i];
+        held.rgba[i * 4 + 0] = static_cast<unsigned char>((argb >> 16) & 0xFF);
+        held.rgba[i * 4 + 1] = static_cast<unsigned char>((argb >> 8) & 0xFF);
+        held.rgba[i * 4 + 2] = static_cast<unsigned char>(argb & 0xFF);
+        held.rgba[i * 4 + 3] = static_cast<unsigned char>((argb >> 24) & 0xFF);
     }
+    held.image = std::make_unique<Fl_RGB_Image>(held.rgba.data(), w, h, 4);
+    return held.image.get();
 }
 
 }  // namespace
 
 Fl_RGB_Image* appIcon32() {
-#if defined(KARVELO_X11_APP_ICON)
     static Held held;
     static Fl_RGB_Image* image = convert(karvelo::resources::appIcon32(), held);
     return image;
-#else
-    return nullptr;
-#endif
 }
 
 Fl_RGB_Image* appIcon16() {
-#if defined(KARVELO_X11_APP_ICON)
     static Held held;
     static Fl_RGB_Image* image = convert(karvelo::resources::appIcon16(), held);
     return image;
-#else
-    return nullptr;
-#endif
 }
 
 Fl_RGB_Image* appIconScaled(int width, int height) {

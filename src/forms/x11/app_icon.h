@@ -1,7 +1,6 @@
 #pragma once
-// The program's icon as FLTK images: window icons, the more-options dialog's picture and the
-// ready window's background. Until the resources supply the icon, these are nullptr and
-// nothing is drawn.
+// The program's icon as FLTK images (from the resources library): window icons, the
+// more-options dialog's picture and the ready window's background.
 #include <FL/Fl_RGB_Image.H>
 
 namespace forms::x11 {

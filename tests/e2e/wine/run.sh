@@ -9,7 +9,8 @@
 #   2. an auto-start line with mode "a" shows the normal lock screen; a wrong password typed
 #      into it keeps the lock; the right one ends the program;
 #   3. the session ends while the lock is up: the program shows the taskbar again and ends.
-# Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing (as root, or through sudo);
+# Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing
+# (scripts/install-missing.sh: as root, or through sudo);
 # exits 77 when they are missing and cannot be installed, or when there is no executable.
 set -euo pipefail
 
@@ -25,22 +26,7 @@ desktop_h=768
 
 # --- tools
 
-need_packages=()
-command -v wine >/dev/null || need_packages+=(wine wine64)
-command -v Xvfb >/dev/null || need_packages+=(xvfb)
-command -v xdotool >/dev/null || need_packages+=(xdotool)
-command -v xwininfo >/dev/null || need_packages+=(x11-utils)
-command -v import >/dev/null || need_packages+=(imagemagick)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then SUDO=; elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then SUDO=sudo; else
-    echo "wine-e2e: missing packages and no way to install them: ${need_packages[*]}" >&2
-    exit 77
-  fi
-  echo "wine-e2e: installing ${need_packages[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -q --no-install-recommends "${need_packages[@]}"
-fi
+"$root/scripts/install-missing.sh" --as wine-e2e --status 77 wine wine64 xvfb xdotool x11-utils imagemagick
 
 # --- a display and a Wine prefix of our own
 
