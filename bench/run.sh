@@ -32,7 +32,7 @@ build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELO_TESTS=OFF \
   -U CMAKE_PROJECT_INCLUDE >/dev/null
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
-targets=(lock_probe floor_lock)
+targets=(karvelo_x_probe floor_lock)
 known=$(ninja -C "$build" -t targets all)
 grep -q '^karvelo98:' <<<"$known" && targets+=(karvelo98)
 grep -q '^pointer_move_bench:' <<<"$known" && targets+=(pointer_move_bench interface_floor_bench)
@@ -50,7 +50,7 @@ trap cleanup EXIT
 # the kernel refuses those (containers), exec fails. A plain copy runs and only warns.
 install -m 755 /usr/bin/slock "$work/slock"
 
-probe="$build/bench/lock_probe"
+probe=("$build/karvelo_x_probe" lock-time)
 lockers=(floor)
 if [ -x "$build/karvelo98" ]; then
   lockers+=(karvelo98 karvelo98-saver)
@@ -99,7 +99,7 @@ for run in $(seq "$runs"); do
   for name in "${lockers[@]}"; do
     locker_argv "$name"
     start_xvfb
-    if line=$(DISPLAY=$display "$probe" --server-pid "$xvfb_pid" --idle-ms $((idle_s * 1000)) \
+    if line=$(DISPLAY=$display "${probe[@]}" --server-pid "$xvfb_pid" --idle-ms $((idle_s * 1000)) \
         -- "${argv[@]}" 2>>"$work/$name.log"); then
       echo "$name $line" >>"$results"
     else

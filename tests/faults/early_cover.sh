@@ -3,10 +3,11 @@
 # exist. Once they are up, that cover is gone: handed over to the lock screen without the
 # desktop showing in between, or taken down at once, with the keyboard, when the line shows
 # no lock screen.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
-covers() { "$FAULT_CLIENT" covers; }
+covers() { "$X_PROBE" covers; }
 only_cover_is() { [ "$(covers)" = "$1" ]; }
 
 for mode in a b; do
@@ -14,7 +15,7 @@ for mode in a b; do
   [ "$mode" = b ] && form=Form3
   step "lock screen $mode: the first cover hands over to the lock screen"
   # Watching from before the start: the whole way from the first cover to the lock screen.
-  "$FAULT_CLIENT" watch-cover 3 >"$WORK/watch.$mode" 2>&1 &
+  "$X_PROBE" watch-cover 3 >"$WORK/watch.$mode" 2>&1 &
   WATCH=$!
   PIDS+=("$WATCH")
   start_karvelo "\\pw\\Marquee\\$mode"

@@ -2,7 +2,8 @@
 # Another client holds the keyboard when a lock screen comes up: the lock covers the screen at
 # once, keeps trying, takes the keyboard as soon as it is free, and the desktop never shows
 # in between. The same with the pointer: the lock takes it once it is free.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 for mode in a b; do
@@ -10,7 +11,7 @@ for mode in a b; do
   start_helper hold-keyboard
   HOLDER=$HELPER_PID
   # Watches from before the lock starts until well after the keyboard is let go.
-  "$FAULT_CLIENT" watch-cover 6 >"$WORK/watch.$mode" 2>&1 &
+  "$X_PROBE" watch-cover 6 >"$WORK/watch.$mode" 2>&1 &
   WATCH=$!
   PIDS+=("$WATCH")
   start_karvelo "\\pw\\Marquee\\$mode"

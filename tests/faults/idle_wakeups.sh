@@ -2,7 +2,8 @@
 # A lock left alone sleeps: the normal lock screen does not wake at all, the screen-saver lock
 # only for its marquee (one tick every 150 ms). A wakeup is a voluntary context switch: the
 # process blocking, e.g. to wait for the X server's reply or for its next event.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 idle_seconds=3

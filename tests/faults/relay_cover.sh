@@ -3,7 +3,8 @@
 # minimised and destroyed, and a fresh lock screen comes back. The desktop must not show at
 # any moment of that, and the lock must hold the keyboard again at the end. Closing the
 # screen-saver lock is refused outright: it stays up as it was.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 start_helper panel
@@ -14,7 +15,7 @@ for mode in a b; do
   expect "lock screen $mode does not lock" locked
   # A gap lasts a millisecond or two, so the close is tried a few times.
   for attempt in 1 2 3; do
-    "$FAULT_CLIENT" watch-cover 1.5 >"$WORK/watch" 2>&1 &
+    "$X_PROBE" watch-cover 1.5 >"$WORK/watch" 2>&1 &
     WATCH=$!
     PIDS+=("$WATCH")
     sleep 0.2

@@ -3,7 +3,8 @@
 # (default 40) each. After every batch the lock must still hold (program alive, screen covered,
 # keyboard held, panel hidden); over the whole run its resident size must stay flat; at the
 # end the password must still unlock it. Prints how many events were sent and the unlocks seen.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 soak_seconds=${SOAK_SECONDS:-40}

@@ -3,7 +3,8 @@
 # without pause while each lock screen hides the taskbar again and again (every load, every
 # activation, every wrong password), and a panel the lock has hidden is destroyed before the
 # lock shows it again. The X errors this causes must not end or weaken the lock.
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 for mode in a b; do

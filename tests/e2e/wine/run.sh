@@ -28,20 +28,17 @@ desktop_h=768
 
 "$root/scripts/install-missing.sh" --as wine-e2e --status 77 wine wine64 xvfb xdotool x11-utils imagemagick
 
-# --- a display and a Wine prefix of our own
+# --- a display and a Wine prefix of our own (the shared X suite library: its Xvfb, waiting,
+# clean-up, and Wine's output printed when a case fails)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/karvelo-wine.XXXXXX")
-xvfb_pid=
+SUITE=wine-e2e
+# shellcheck source=../../lib/x_suite.sh
+source "$root/tests/lib/x_suite.sh"
+work=$WORK
+LOG="$work/wine.log"
+WAIT_POLL=0.2
 program_pid=
-
-cleanup() {
-  set +e
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1; fi
-  [ -n "$program_pid" ] && wait "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_cleanup '[ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1'
 
 fail() {
   echo "FAIL: $*" >&2
@@ -49,7 +46,6 @@ fail() {
     import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${TMPDIR:-/tmp}/karvelo-wine-failure.png" &&
       echo "wine-e2e: screen saved to ${TMPDIR:-/tmp}/karvelo-wine-failure.png" >&2
   fi
-  [ -f "$work/wine.log" ] && { echo "--- wine output" >&2; tail -n 40 "$work/wine.log" >&2; }
   exit 1
 }
 
@@ -57,19 +53,10 @@ fail() {
 wait_for() {
   local seconds=$1 what=$2
   shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "timed out after ${seconds}s waiting until $what"
-    sleep 0.2
-  done
+  wait_until "$seconds" "$@" || fail "timed out after ${seconds}s waiting until $what"
 }
 
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-wait_for 20 "Xvfb reports its display" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb --size 1280x1024
 
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko download prompts, no menu entries in the host's desktop.
@@ -80,9 +67,10 @@ timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot could not m
 # --- the program and its windows
 
 start_program() {
-  : >"$work/wine.log"
+  : >"$LOG"
   wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" "$exe" "$@" >>"$work/wine.log" 2>&1 &
   program_pid=$!
+  PIDS+=("$program_pid")
 }
 
 program_running() { kill -0 "$program_pid" 2>/dev/null; }

@@ -41,9 +41,9 @@ sleep 1
 step "a pop-up notification and another program's focus do not get past the lock"
 start_window popup
 POPUP=$WINDOW_ID
-expect "the lock covers a notification" "$PROBE" above "$LOCK" "$POPUP"
-"$PROBE" take-focus "$POPUP"
-expect "the lock takes the focus back" "$PROBE" focus-in "$LOCK"
+expect "the lock covers a notification" "$X_PROBE" above "$LOCK" "$POPUP"
+"$X_PROBE" take-focus "$POPUP"
+expect "the lock takes the focus back" "$X_PROBE" focus-in "$LOCK"
 
 step "a wrong password keeps the lock"
 # The password box sits in the middle of the screen; "Ok" is 600 twips below it.

@@ -50,7 +50,7 @@ step "the ready window stays above a window raised after it"
 start_window normal
 OTHER=$WINDOW_ID
 xdotool windowraise "$OTHER"
-expect "the ready window is back on top" "$PROBE" above "$READY" "$OTHER"
+expect "the ready window is back on top" "$X_PROBE" above "$READY" "$OTHER"
 
 step "a double-click locks again through the options dialog"
 geometry "$READY"

@@ -7,7 +7,7 @@ start_xvfb
 start_window dock
 PANEL=$WINDOW_ID
 # Another program holds the keyboard when the lock starts.
-"$PROBE" hold-keyboard >"$WORK/holder" &
+"$X_PROBE" hold-keyboard >"$WORK/holder" &
 HOLDER=$!
 PIDS+=("$HOLDER")
 expect "the other program holds the keyboard" grep -q held "$WORK/holder"

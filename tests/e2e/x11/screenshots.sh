@@ -5,7 +5,7 @@
 # Usage: tests/e2e/x11/screenshots.sh [BUILD_DIR]   (default: build)
 ROOT=$(cd "$(dirname "$0")/../../.." && pwd)
 BUILD=${1:-$ROOT/build}
-export KARVELO=$BUILD/karvelo98 PROBE=$BUILD/tests/e2e/x11/karvelo_e2e_probe TEST_WINDOW=$BUILD/tests/e2e/x11/karvelo_e2e_test_window
+export KARVELO=$BUILD/karvelo98 X_PROBE=$BUILD/karvelo_x_probe
 export KARVELO_DEFAULT_PASSWORD=karvelo
 if [ -z "${KARVELO_E2E_WM:-}" ]; then
   for wm in icewm openbox; do command -v "$wm" >/dev/null && { KARVELO_E2E_WM=$wm; break; }; done

@@ -1,10 +1,9 @@
+// lock-time [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker args...
 // Starts a screen locker and watches it the way a second X client would: the time from its
 // exec to the moment the screen is covered and the keyboard can no longer be grabbed (polled
 // every millisecond), then, while it is locked, what it costs when nobody touches anything
 // (CPU time and context switches, its own and the X server's) and its peak RSS. Ends the
-// locker and prints one line of key=value figures.
-//
-//   lock_probe [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker args...
+// locker and prints one line of key=value figures. The benchmarks' timing-critical mode.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "lock_state.h"
+#include "modes.h"
+#include "probe.h"
 #include "proc_stats.h"
-#include "x_lock_state.h"
 
 extern char** environ;
 
@@ -33,32 +34,27 @@ struct Options {
     std::vector<char*> command;
 };
 
-[[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: lock_probe [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker "
-                 "args...\n");
-    std::exit(2);
-}
+const char* const usageText = "lock-time [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker args...";
 
-Options parse(int argc, char** argv) {
+Options parse(xprobe::Args& args) {
     Options o;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") {
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--") {
             ++i;
             break;
         }
-        if (i + 1 >= argc) usage();
-        const long value = std::strtol(argv[++i], nullptr, 10);
+        if (i + 1 >= args.size()) throw xprobe::UsageError{usageText};
+        const std::string& arg = args[i];
+        const long value = xprobe::numberArg(args[++i]);
         if (arg == "--timeout-ms") o.timeoutMs = value;
         else if (arg == "--settle-ms") o.settleMs = value;
         else if (arg == "--idle-ms") o.idleMs = value;
         else if (arg == "--server-pid") o.serverPid = static_cast<pid_t>(value);
-        else usage();
+        else throw xprobe::UsageError{usageText};
     }
-    for (; i < argc; ++i) o.command.push_back(argv[i]);
-    if (o.command.empty()) usage();
+    for (; i < args.size(); ++i) o.command.push_back(args[i].data());
+    if (o.command.empty()) throw xprobe::UsageError{usageText};
     o.command.push_back(nullptr);
     return o;
 }
@@ -105,24 +101,19 @@ void stop(pid_t pid) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+namespace xprobe {
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "lock_probe: cannot open the display\n");
-        return 2;
-    }
-    xprobe::ignoreVanishedWindows();
+int modeLockTime(Display* display, Args& args) {
+    const Options options = parse(args);
     if (xprobe::screenLocked(display)) {
-        std::fprintf(stderr, "lock_probe: the screen is locked before the locker starts\n");
+        std::fprintf(stderr, "lock-time: the screen is locked before the locker starts\n");
         return 2;
     }
 
     pid_t pid = 0;
     const timespec start = now();
     if (posix_spawnp(&pid, options.command[0], nullptr, nullptr, options.command.data(), environ) != 0) {
-        std::fprintf(stderr, "lock_probe: cannot start %s\n", options.command[0]);
+        std::fprintf(stderr, "lock-time: cannot start %s\n", options.command[0]);
         return 2;
     }
 
@@ -171,8 +162,10 @@ int main(int argc, char** argv) {
 
     if (stillRunning) stop(pid);
     if (!stillRunning) {
-        std::fprintf(stderr, "lock_probe: the locker ended while it was measured\n");
+        std::fprintf(stderr, "lock-time: the locker ended while it was measured\n");
         return 1;
     }
     return 0;
 }
+
+}  // namespace xprobe

@@ -1,0 +1,43 @@
+#pragma once
+// The modes of karvelo_x_probe, one concern a file; main.cpp lists them with their usage.
+#include <X11/Xlib.h>
+
+#include "probe.h"
+
+namespace xprobe {
+
+// queries.cpp
+int modeLocked(Display*, Args&);
+int modeCovered(Display*, Args&);
+int modeCovers(Display*, Args&);
+int modeKeyboardFree(Display*, Args&);
+int modePointerFree(Display*, Args&);
+int modeGrabProbe(Display*, Args&);
+int modeMapped(Display*, Args&);
+int modeAbove(Display*, Args&);
+int modeFocusIn(Display*, Args&);
+int modeTakeFocus(Display*, Args&);
+int modeLockWindows(Display*, Args&);
+// holders.cpp
+int modeHoldKeyboard(Display*, Args&);
+int modeHoldPointer(Display*, Args&);
+// windows.cpp
+int modeWindow(Display*, Args&);
+int modePanel(Display*, Args&);
+int modePanelChurn(Display*, Args&);
+// watch_cover.cpp
+int modeWatchCover(Display*, Args&);
+// desktop.cpp
+int modeDesktop(Display*, Args&);
+// sampler.cpp
+int modeSample(Display*, Args&);
+// attacks.cpp
+int modeAttack(Display*, Args&);
+int modeRaiseFlood(Display*, Args&);
+int modeKillClient(Display*, Args&);
+// selections.cpp
+int modeSelection(Display*, Args&);
+// lock_time.cpp
+int modeLockTime(Display*, Args&);
+
+}  // namespace xprobe
