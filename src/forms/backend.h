@@ -19,6 +19,17 @@ struct Size {
     double height = 0;
 };
 
+// A fixed tool window's frame where no window system says how large it is (the headless
+// backend), or as a window manager draws it (x11): a thin border and a small title bar.
+struct ToolFrame {
+    static constexpr int kBorder = 3;     // pixels on the left, right and bottom
+    static constexpr int kTitleBar = 21;  // pixels above the client area, top border included
+    // Outer size minus client size.
+    static constexpr Size extra(double twipsPerPixel) {
+        return {2 * kBorder * twipsPerPixel, (kTitleBar + kBorder) * twipsPerPixel};
+    }
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;

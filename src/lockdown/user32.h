@@ -2,6 +2,7 @@
 // The five window-system functions the lock-down primitives are written against.
 // Each backend supplies them: a simulated desktop (headless), X11, or the real user32.
 // The constants carry a k prefix because <windows.h> defines the plain names as macros.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,14 @@ inline bool AsksForTaskbar(const char* className, const char* windowName) {
         if (lower != kTaskbarClass[i]) return false;
     }
     return className[i] == '\0' && kTaskbarClass[i] == '\0' && (!windowName || windowName[0] == '\0');
+}
+
+// Shared by the desktops that stand in for Windows' own (the simulated one and X11's):
+// the handle FindWindowA gives for the taskbar, and how a display counter kept wider than an
+// int reads (the window system reports an int: the nearest one).
+inline constexpr Hwnd kTaskbarWindow = 0x7A5C;
+inline constexpr int CounterAsInt(std::int64_t counter) {
+    return counter > INT_MAX ? INT_MAX : counter < INT_MIN ? INT_MIN : static_cast<int>(counter);
 }
 
 class User32 {

@@ -6,6 +6,7 @@
 #include "screens/ready_window.h"
 #include "screens/saver_lock_screen.h"
 #include "settings/more_options_dialog.h"
+#include "startup/auto_start_line.h"
 
 namespace karvelo::Module1 {
 
@@ -16,25 +17,13 @@ void Main() {
     SetDefaultTags();
 }
 
-// Fields are split at every backslash; there is no way to put one inside a field. The line
-// is read whole, however long.
+// The line is read whole, however long; its fields are split as every reader splits them.
 void ParseAutoStart(const std::string& line) {
-    int field = 1;
-    std::string password;
-    std::string marquee;
-    std::string modeField;
-    for (std::size_t position = 1; position < line.size(); ++position) {
-        const char c = line[position];
-        if (c == '\\') {
-            if (field < 4) ++field;  // every field after the third is dropped
-            continue;
-        }
-        if (field == 1) password += c;
-        else if (field == 2) marquee += c;
-        else if (field == 3) modeField += c;
-    }
+    const auto fields = SplitAutoStartLine(std::string_view(line));
+    const std::string password(fields.password);
+    const std::string marquee(fields.marquee);
     // Of the mode field only its last character counts.
-    const std::string mode = forms::LastChar(modeField);
+    const std::string mode = forms::LastChar(std::string(fields.modeField));
 
     Form2& options = forms::form<Form2>();
     options.Text1.setText(password);

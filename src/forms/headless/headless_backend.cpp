@@ -9,10 +9,9 @@ HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight) : width_(scr
     desktop_.isOwnWindow = [this](user32::Hwnd h) { return windows_.count(h) != 0; };
 }
 
-// A borderless window's outer size is its client area; a fixed tool window adds a thin
-// frame across and a small title bar down.
+// A borderless window's outer size is its client area; a fixed tool window adds its frame.
 Size HeadlessBackend::frameExtra(BorderStyle style) {
-    return style == BorderStyle::FixedToolWindow ? Size{90, 360} : Size{0, 0};
+    return style == BorderStyle::FixedToolWindow ? ToolFrame::extra(twipsPerPixel()) : Size{0, 0};
 }
 
 std::uintptr_t HeadlessBackend::createWindow(Form& form) {

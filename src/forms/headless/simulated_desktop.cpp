@@ -1,6 +1,5 @@
 #include "forms/headless/simulated_desktop.h"
 
-#include <climits>
 #include <cstring>
 
 namespace forms::headless {
@@ -16,10 +15,7 @@ void SimulatedDesktop::reset(int width, int height) {
 
 int SimulatedDesktop::ShowCursor(user32::Bool show) {
     cursorCounter_ += show ? 1 : -1;
-    // The window system reports an int; a counter beyond it reads as the nearest int.
-    if (cursorCounter_ > INT_MAX) return INT_MAX;
-    if (cursorCounter_ < INT_MIN) return INT_MIN;
-    return static_cast<int>(cursorCounter_);
+    return user32::CounterAsInt(cursorCounter_);
 }
 
 user32::Bool SimulatedDesktop::SetCursorPos(int x, int y) {

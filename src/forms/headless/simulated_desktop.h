@@ -1,6 +1,7 @@
 #pragma once
 // The desktop that the headless backend simulates behind the user32 layer: the pointer's
 // display counter and position, a taskbar window, the screen-saver-running flag, topmost windows.
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,7 +12,7 @@ namespace forms::headless {
 
 class SimulatedDesktop : public user32::User32 {
 public:
-    static constexpr user32::Hwnd kTaskbar = 0x7A5C;
+    static constexpr user32::Hwnd kTaskbar = user32::kTaskbarWindow;
 
     // Whether a handle is one of the program's own windows.
     std::function<bool(user32::Hwnd)> isOwnWindow;
@@ -26,7 +27,7 @@ public:
     user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
                                        user32::Uint winIni) override;
 
-    long long cursorCounter() const { return cursorCounter_; }
+    std::int64_t cursorCounter() const { return cursorCounter_; }
     int cursorX() const { return cursorX_; }
     int cursorY() const { return cursorY_; }
     bool taskbarShown() const { return taskbarShown_; }
@@ -35,7 +36,7 @@ public:
 
 private:
     // Wide enough that no run of pointer moves can overflow it.
-    long long cursorCounter_ = 0;
+    std::int64_t cursorCounter_ = 0;
     int cursorX_ = 0, cursorY_ = 0;
     bool taskbarShown_ = true;
     bool saverRunning_ = false;

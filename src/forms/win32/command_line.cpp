@@ -1,5 +1,7 @@
 #include "forms/win32/command_line.h"
 
+#include "startup/auto_start_line.h"
+
 namespace forms::win32 {
 namespace {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -18,9 +20,9 @@ std::size_t CommandTailStart(std::u16string_view line) {
 }
 
 Span AutoStartPassword(std::u16string_view tail) {
-    if (tail.empty() || tail[0] != u'\\') return {};
-    const std::size_t end = tail.find(u'\\', 1);
-    return {1, (end == std::u16string_view::npos ? tail.size() : end) - 1};
+    if (!karvelo::IsAutoStartLine(tail)) return {};
+    const auto fields = karvelo::SplitAutoStartLine(tail);
+    return {fields.kPasswordStart, fields.password.size()};
 }
 
 }  // namespace forms::win32

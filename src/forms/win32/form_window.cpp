@@ -61,9 +61,9 @@ LRESULT CALLBACK Win32Backend::ImageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     return cw->backend->guardedMessage([&] { return cw->backend->imageMessage(*cw, msg, wp, lp); });
 }
 
-LRESULT Win32Backend::imageMessage(ChildWindow& image, UINT msg, WPARAM wp, LPARAM lp) {
-    const HWND hwnd = image.hwnd;
-    ChildWindow* cw = &image;
+LRESULT Win32Backend::imageMessage(ChildWindow& child, UINT msg, WPARAM wp, LPARAM lp) {
+    const HWND hwnd = child.hwnd;
+    ChildWindow* cw = &child;
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;

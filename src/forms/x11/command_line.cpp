@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "startup/auto_start_line.h"
 
 namespace forms::x11 {
 
@@ -22,16 +25,8 @@ void joinArgumentsInto(int argc, char** argv, char* out) {
 }
 
 bool autoStartLocks(const char* line) {
-    if (line[0] != '\\') return false;
-    const char* second = std::strchr(line + 1, '\\');
-    if (!second) return false;
-    const char* third = std::strchr(second + 1, '\\');
-    if (!third) return false;
-    const char* fourth = std::strchr(third + 1, '\\');
-    const char* end = fourth ? fourth : third + std::strlen(third);
-    if (end == third + 1) return false;
-    // A multi-byte character never ends in an ASCII byte, so the last byte is the last character.
-    return end[-1] == 'a' || end[-1] == 'b';
+    const char mode = karvelo::AutoStartModeLetter(karvelo::SplitAutoStartLine(std::string_view(line)));
+    return mode == 'a' || mode == 'b';
 }
 
 bool blankAutoStartPassword(int argc, char** argv) {
@@ -40,16 +35,12 @@ bool blankAutoStartPassword(int argc, char** argv) {
     char* line = static_cast<char*>(std::malloc(length + 1));
     if (!line) return false;
     joinArgumentsInto(argc, argv, line);
-    if (line[0] != '\\') {
+    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line, length));
+    if (fields.password.empty()) {
         std::free(line);
         return false;
     }
-    const char* end = std::strchr(line + 1, '\\');
-    const std::size_t passwordEnd = end ? static_cast<std::size_t>(end - line) : length;
-    if (passwordEnd <= 1) {
-        std::free(line);
-        return false;
-    }
+    const std::size_t passwordEnd = fields.kPasswordStart + fields.password.size();
 
     // The kernel shows the arguments as one block of NUL-terminated strings; when they lie
     // back to back (as exec lays them), the whole block is rewritten and its tail zeroed:

@@ -17,10 +17,6 @@ constexpr auto kOwnFocusGrace = std::chrono::milliseconds(300);
 constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask;
 constexpr unsigned int kPointerMask =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-
-// A tool window's frame as the window manager draws it: a thin border and a small title bar.
-constexpr Size kToolFrameTwips{90, 360};
-constexpr Offset kToolClientOffset{3, 21};
 }  // namespace
 
 X11Backend::X11Backend(Display* display)
@@ -79,11 +75,12 @@ Size X11Backend::screenPixels() {
 }
 
 Size X11Backend::frameExtra(BorderStyle style) {
-    return style == BorderStyle::FixedToolWindow && wmRunning_ ? kToolFrameTwips : Size{0, 0};
+    return style == BorderStyle::FixedToolWindow && wmRunning_ ? ToolFrame::extra(twipsPerPixel()) : Size{0, 0};
 }
 
 Offset X11Backend::clientOffset(BorderStyle style) const {
-    return style == BorderStyle::FixedToolWindow && wmRunning_ ? kToolClientOffset : Offset{0, 0};
+    return style == BorderStyle::FixedToolWindow && wmRunning_ ? Offset{ToolFrame::kBorder, ToolFrame::kTitleBar}
+                                                               : Offset{0, 0};
 }
 
 void X11Backend::whileMirroring(const std::function<void()>& fn) {

@@ -3,7 +3,6 @@
 #include "forms/x11/xlib.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "forms/x11/panels.h"
@@ -21,8 +20,7 @@ int X11Desktop::ShowCursor(user32::Bool show) {
     counter_ += show ? 1 : -1;
     const bool nowShown = counter_ >= 0;
     if (wasShown != nowShown) [[unlikely]] showPointer(nowShown);
-    // The window system reports an int; a counter beyond it reads as the nearest int.
-    return static_cast<int>(std::clamp<std::int64_t>(counter_, INT_MIN, INT_MAX));
+    return user32::CounterAsInt(counter_);
 }
 
 // Kept out of ShowCursor, which runs thousands of times a pointer move and seldom gets here.

@@ -22,7 +22,7 @@ namespace forms::x11 {
 class X11Desktop final : public user32::User32 {
 public:
     // The handle FindWindowA gives for the taskbar: all the desktop's panels together.
-    static constexpr user32::Hwnd kPanels = 0x7A5C;
+    static constexpr user32::Hwnd kPanels = user32::kTaskbarWindow;
 
     X11Desktop(Display* display, const Atoms& atoms);
 
