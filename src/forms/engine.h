@@ -64,6 +64,9 @@ public:
     // Ends the program from outside any handler (a termination signal, the session ending).
     void terminate() { finishEnd(); }
     bool ended() const { return ended_; }
+    // Whether the end came from the fault policy (an exception out of a handler), not an
+    // ordinary end.
+    bool endedByFault() const { return endedByFault_; }
     // Ending by any road runs these first (the program gives the desktop back).
     void atEnd(std::function<void()> hook) { atEnd_.push_back(std::move(hook)); }
 
@@ -126,6 +129,7 @@ private:
 
     int depth_ = 0;
     bool ended_ = false;
+    bool endedByFault_ = false;
     bool tornDown_ = false;
     std::vector<std::function<void()>> atEnd_;
     Form* active_ = nullptr;      // the last form the program had active

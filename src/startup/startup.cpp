@@ -16,30 +16,39 @@ void Main() {
     SetDefaultTags();
 }
 
+void MainResumed(const AutoStartFields& fields) {
+    StartFromFields(fields);
+    SetDefaultTags();
+}
+
+void ParseAutoStart(const std::string& line) { StartFromFields(SplitAutoStart(line)); }
+
 // Fields are split at every backslash; there is no way to put one inside a field. The line
 // is read whole, however long.
-void ParseAutoStart(const std::string& line) {
+AutoStartFields SplitAutoStart(const std::string& line) {
     int field = 1;
-    std::string password;
-    std::string marquee;
-    std::string modeField;
+    AutoStartFields fields;
     for (std::size_t position = 1; position < line.size(); ++position) {
         const char c = line[position];
         if (c == '\\') {
             if (field < 4) ++field;  // every field after the third is dropped
             continue;
         }
-        if (field == 1) password += c;
-        else if (field == 2) marquee += c;
-        else if (field == 3) modeField += c;
+        if (field == 1) fields.password += c;
+        else if (field == 2) fields.marquee += c;
+        else if (field == 3) fields.mode += c;
     }
+    return fields;
+}
+
+void StartFromFields(const AutoStartFields& fields) {
     // Of the mode field only its last character counts.
-    const std::string mode = forms::LastChar(modeField);
+    const std::string mode = forms::LastChar(fields.mode);
 
     Form2& options = forms::form<Form2>();
-    options.Text1.setText(password);
-    options.Text3.setText(password);
-    options.Text2.setText(marquee);
+    options.Text1.setText(fields.password);
+    options.Text3.setText(fields.password);
+    options.Text2.setText(fields.marquee);
 
     if (mode == "a") forms::form<Form1>().setVisible(true);
     else if (mode == "b") forms::form<Form3>().setVisible(true);
