@@ -33,6 +33,10 @@ void Program::start() {
     engine_.start([] { Module1::Main(); });
 }
 
+void Program::startResumed(const Module1::AutoStartFields& fields) {
+    engine_.start([&fields] { Module1::MainResumed(fields); });
+}
+
 void Program::endFromOutside() { engine_.terminate(); }
 
 int Program::exitStatus() const { return engine_.endedByFault() ? kExitInternalFault : 0; }

@@ -17,18 +17,25 @@ void Main() {
     SetDefaultTags();
 }
 
+void MainResumed(const AutoStartFields& fields) {
+    StartFromFields(fields);
+    SetDefaultTags();
+}
+
 // The line is read whole, however long; its fields are split as every reader splits them.
 void ParseAutoStart(const std::string& line) {
     const auto fields = SplitAutoStartLine(std::string_view(line));
-    const std::string password(fields.password);
-    const std::string marquee(fields.marquee);
+    StartFromFields({std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)});
+}
+
+void StartFromFields(const AutoStartFields& fields) {
     // Of the mode field only its last character counts.
-    const std::string mode = forms::LastChar(std::string(fields.modeField));
+    const std::string mode = forms::LastChar(fields.mode);
 
     Form2& options = forms::form<Form2>();
-    options.Text1.setText(password);
-    options.Text3.setText(password);
-    options.Text2.setText(marquee);
+    options.Text1.setText(fields.password);
+    options.Text3.setText(fields.password);
+    options.Text2.setText(fields.marquee);
 
     if (mode == "a") forms::form<Form1>().setVisible(true);
     else if (mode == "b") forms::form<Form3>().setVisible(true);

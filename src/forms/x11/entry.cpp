@@ -9,7 +9,9 @@
 #include <string>
 
 #include "forms/x11/early_cover.h"
+#include "forms/x11/guard_link.h"
 #include "forms/x11/program_module.h"
+#include "forms/x11/resume_record.h"
 #include "forms/x11/signals.h"
 #include "forms/x11/x11_backend.h"
 #include "startup/program.h"
@@ -44,10 +46,30 @@ int runProgram(const forms::x11::ProgramStart& start) {
     SignalContext ctx{start.signals, &backend, &program};
     Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
-    program.start();
+    // The lock guard follows the lock state, and ends with the program only on an ordinary end.
+    forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid);
+    guard.onReleased = [&backend] { backend.retakeInput(); };
+    backend.afterSync = [&guard, &program, &backend] {
+        auto fields = program.lockSnapshot();
+        if (!fields) return guard.follow(std::nullopt);
+        guard.follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
+                                           std::move(fields->marquee), backend.lockWindows()});
+    };
+    backend.beforeGiveBack = [&guard, &program] {
+        if (!program.engine().endedByFault()) guard.endingOrdinarily();
+    };
+
+    if (const forms::x11::ResumeRecord* resume = start.resume) {
+        program.startResumed({std::string(resume->password, resume->passwordLength),
+                              std::string(resume->marquee, resume->marqueeLength), std::string(1, resume->mode)});
+    } else {
+        program.start();
+    }
     // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();
     Fl::remove_fd(start.signals->fd());
+    backend.afterSync = nullptr;
+    backend.beforeGiveBack = nullptr;
     return program.exitStatus();
 }
 

@@ -10,20 +10,23 @@
 #include <cstring>
 
 #include "forms/x11/command_line.h"
+#include "forms/x11/descriptor_arguments.h"
 #include "forms/x11/early_cover.h"
+#include "forms/x11/guard_spawn.h"
 #include "forms/x11/program_parts.h"
 #include "forms/x11/program_module.h"
+#include "forms/x11/resume_record.h"
 #include "forms/x11/signals.h"
 #include "forms/x11/xlib.h"
 #include "startup/platform_main.h"
 
 
 int karvelo::platformMain(int argc, char** argv) {
-    const std::size_t length = forms::x11::joinedLength(argc, argv);
-    char* commandLine = static_cast<char*>(std::malloc(length + 1));
-    if (!commandLine) return 1;
-    forms::x11::joinArgumentsInto(argc, argv, commandLine);
-    forms::x11::blankAutoStartPassword(argc, argv);
+    // Before anything else: what comes on a descriptor is taken and the descriptor closed.
+    forms::x11::DescriptorArguments fromFd;
+    forms::x11::ResumeRecord resume;
+    char* commandLine = nullptr;
+    if (!forms::x11::takeCommandLine(argc, argv, fromFd, resume, commandLine)) return 2;
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -36,7 +39,13 @@ int karvelo::platformMain(int argc, char** argv) {
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
     forms::x11::EarlyCover earlyCover;
-    if (forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
+    if (resume.mode || forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
+
+    // The guard, once the first frame is up: started here, or joined when it started us.
+    forms::x11::GuardProcess guard;
+    if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
+    else if (!forms::x11::spawnGuard(guard)) std::fputs(forms::x11::kNoGuardLine, stderr);
+    forms::x11::preferOomKill();
 
     char path[PATH_MAX + 64];
     if (!forms::x11::programPartPath(KARVELO98_PROGRAM_MODULE, path, sizeof path)) {
@@ -50,8 +59,10 @@ int karvelo::platformMain(int argc, char** argv) {
         std::fprintf(stderr, "karvelo98: cannot load the program module: %s\n", dlerror());
         return 1;
     }
-    const forms::x11::ProgramStart start{commandLine, display, &signals, &earlyCover};
+    const forms::x11::ProgramStart start{commandLine, display,    &signals, &earlyCover, guard.socket,
+                                         guard.pid,   resume.mode ? &resume : nullptr};
     const int status = run(&start);
     std::free(commandLine);
+    forms::x11::freeResumeRecord(resume);
     return status;
 }

@@ -10,12 +10,16 @@ namespace forms::x11 {
 
 class EarlyCover;
 class SignalPipe;
+struct ResumeRecord;
 
 struct ProgramStart {
     const char* commandLine;  // as given, before the password left the visible arguments
     Display* display;
     SignalPipe* signals;      // termination signals from before anything could lock
     EarlyCover* earlyCover;   // up when the command line asked for a lock; the backend takes it down
+    int guardSocket;          // the program's end of the pair with its lock guard; -1: none runs
+    int guardPid;             // the guard when the launcher started it; -1 when it started us
+    const ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null
 };
 
 }  // namespace forms::x11

@@ -204,6 +204,7 @@ void X11Backend::loopOnce() {
 }
 
 void X11Backend::giveBackDesktop() {
+    if (beforeGiveBack) beforeGiveBack();
     // Take the windows down before the desktop comes back, so no lock screen lingers.
     takeDownEarlyCover();
     for (auto& [form, window] : windows_) window->unrealize();
@@ -221,6 +222,7 @@ void X11Backend::sync() {
     takeDownEarlyCover();
     XFlush(display_);
     scheduleGuard();
+    if (afterSync) afterSync();
 }
 
 void X11Backend::takeDownEarlyCover() {
@@ -357,6 +359,22 @@ void X11Backend::onGuard(void* data) {
     if (self->stacking_.deferred()) self->stackDirty_ = true;
     self->focusCheck_ = true;
     self->sync();
+}
+
+std::vector<Window> X11Backend::lockWindows() const {
+    std::vector<Window> ids;
+    for (const auto& [form, window] : windows_)
+        if (form->visible() && window->shown() && window->isCover()) ids.push_back(window->xid());
+    return ids;
+}
+
+void X11Backend::retakeInput() {
+    if (ended_) return;
+    // The focus given while another client held the keyboard is given again, so the toolkit
+    // sees it arrive with the keyboard now ours.
+    if (engine_ && engine_->active()) activated(*engine_->active());
+    focusCheck_ = true;
+    sync();
 }
 
 // --- X events FLTK does not look at

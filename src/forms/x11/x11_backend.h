@@ -78,6 +78,14 @@ public:
 
     X11Desktop& desktop() { return desktop_; }
 
+    // For the lock guard: the lock screens' windows on screen now; a hook run after every sync
+    // (the lock state may have changed) and one run when the program has ended, before the
+    // desktop is given back; and taking keyboard and pointer at once when the guard let go.
+    std::vector<Window> lockWindows() const;
+    std::function<void()> afterSync;
+    std::function<void()> beforeGiveBack;
+    void retakeInput();
+
 private:
     FormWindow* windowOf(const Form& form) const;
     FormWindow* windowOfHandle(user32::Hwnd handle) const;

@@ -1,0 +1,179 @@
+#include "forms/x11/guard/covers.h"
+
+#include <X11/extensions/Xcomposite.h>
+
+#include "forms/x11/lock_layer.h"
+
+namespace forms::x11::guard {
+namespace {
+// Larger than any root a screen can take: a root that grows never shows past the cover.
+constexpr unsigned kCoverSize = 32767;
+constexpr long kCoverMask = StructureNotifyMask;
+constexpr long kParentMask = SubstructureNotifyMask;
+
+struct Placed {
+    Window root = 0;
+    Window parent = 0;
+};
+}  // namespace
+
+Covers::Covers(Display* display) : display_(display), screens_(ScreenCount(display)) {
+    if (screens_ > kMaxScreens) screens_ = kMaxScreens;
+}
+
+Covers::~Covers() {
+    hide();
+    for (int s = 0; s < screens_; ++s)
+        if (covers_[s].window) XDestroyWindow(display_, covers_[s].window);
+}
+
+void Covers::holdOverlay(int screen) {
+    if (covers_[screen].overlayHeld) return;
+    covers_[screen].layer = XCompositeGetOverlayWindow(display_, RootWindow(display_, screen));
+    covers_[screen].overlayHeld = true;
+}
+
+void Covers::ensureWindow(int screen, Window parent) {
+    ScreenCover& cover = covers_[screen];
+    if (cover.window && cover.parent == parent) return;
+    if (cover.window) XDestroyWindow(display_, cover.window);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = BlackPixel(display_, screen);
+    attrs.event_mask = kCoverMask;
+    cover.window = XCreateWindow(display_, parent, 0, 0, kCoverSize, kCoverSize, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    cover.parent = parent;
+}
+
+void Covers::placeBelow(const Window* windows, unsigned count) {
+    // Where each of the program's windows lives: its screen (by root) and its parent.
+    Placed placed[64];
+    unsigned known = 0;
+    for (unsigned i = 0; i < count && known < 64; ++i) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, windows[i], &root, &parent, &children, &n)) continue;
+        if (children) XFree(children);
+        placed[known++] = {root, parent};
+    }
+    for (int s = 0; s < screens_; ++s) {
+        const Window root = RootWindow(display_, s);
+        Window parent = 0;
+        for (unsigned i = 0; i < known && !parent; ++i)
+            if (placed[i].root == root) parent = placed[i].parent;
+        if (!parent) {
+            // No lock window of the program's here: the cover alone keeps this screen, on top
+            // of the screen's lock layer.
+            if (!covers_[s].overlayHeld) {
+                const LockLayer layer = acquireLockLayer(display_, s);
+                covers_[s].overlayHeld = layer.overlay;
+                covers_[s].layer = layer.parent;
+            }
+            ensureWindow(s, covers_[s].overlayHeld ? covers_[s].layer : root);
+            XMapRaised(display_, covers_[s].window);
+            continue;
+        }
+        // A parent other than the root is the overlay window: held by the guard too, so that it
+        // stays up when the program's hold on it goes with the program.
+        if (parent != root) holdOverlay(s);
+        ensureWindow(s, parent);
+        // Directly below the lowest of the program's windows there (children come bottom first).
+        Window r = 0, p = 0, *children = nullptr;
+        unsigned n = 0;
+        Window lowest = 0;
+        if (XQueryTree(display_, parent, &r, &p, &children, &n)) {
+            for (unsigned c = 0; c < n && !lowest; ++c)
+                for (unsigned i = 0; i < count; ++i)
+                    if (children[c] == windows[i]) {
+                        lowest = children[c];
+                        break;
+                    }
+            if (children) XFree(children);
+        }
+        if (lowest) {
+            XWindowChanges changes{};
+            changes.sibling = lowest;
+            changes.stack_mode = Below;
+            XConfigureWindow(display_, covers_[s].window, CWSibling | CWStackMode, &changes);
+        }
+        XMapWindow(display_, covers_[s].window);
+    }
+    shown_ = true;
+    XFlush(display_);
+}
+
+void Covers::hide() {
+    holdOnTop(false);
+    for (int s = 0; s < screens_; ++s) {
+        if (covers_[s].window) XUnmapWindow(display_, covers_[s].window);
+        if (covers_[s].overlayHeld) XCompositeReleaseOverlayWindow(display_, RootWindow(display_, s));
+        covers_[s].overlayHeld = false;
+    }
+    shown_ = false;
+    XFlush(display_);
+}
+
+void Covers::holdOnTop(bool on) {
+    if (on == onTop_) return;
+    onTop_ = on;
+    for (int s = 0; s < screens_; ++s) {
+        const ScreenCover& cover = covers_[s];
+        if (!cover.window) continue;
+        // Another client's window mapped or raised in the same parent is put back below.
+        XSelectInput(display_, cover.parent, on ? kParentMask : NoEventMask);
+        if (on) XMapRaised(display_, cover.window);
+    }
+    XFlush(display_);
+}
+
+Window Covers::grabWindow() const {
+    const int s = DefaultScreen(display_);
+    return covers_[s].window ? covers_[s].window : RootWindow(display_, s);
+}
+
+void Covers::raiseAll() {
+    for (int s = 0; s < screens_; ++s)
+        if (covers_[s].window) XRaiseWindow(display_, covers_[s].window);
+}
+
+int Covers::screenOfCover(Window window) const {
+    for (int s = 0; s < screens_; ++s)
+        if (covers_[s].window == window) return s;
+    return -1;
+}
+
+void Covers::onEvent(const XEvent& e) {
+    if (!shown_) return;
+    switch (e.type) {
+        case UnmapNotify: {
+            const int s = screenOfCover(e.xunmap.window);
+            if (s >= 0) onTop_ ? XMapRaised(display_, covers_[s].window) : XMapWindow(display_, covers_[s].window);
+            break;
+        }
+        case ConfigureNotify: {
+            const int s = screenOfCover(e.xconfigure.window);
+            if (s >= 0) {
+                const XConfigureEvent& c = e.xconfigure;
+                if (c.x != 0 || c.y != 0 || c.width != static_cast<int>(kCoverSize) ||
+                    c.height != static_cast<int>(kCoverSize))
+                    XMoveResizeWindow(display_, covers_[s].window, 0, 0, kCoverSize, kCoverSize);
+            } else if (onTop_) {
+                // A sibling moved in the stack: ours goes back on top.
+                raiseAll();
+            }
+            break;
+        }
+        case MapNotify:
+            if (onTop_ && screenOfCover(e.xmap.window) < 0) raiseAll();
+            break;
+        case CirculateNotify:
+            if (onTop_ && screenOfCover(e.xcirculate.window) < 0) raiseAll();
+            break;
+        default:
+            break;
+    }
+    XFlush(display_);
+}
+
+}  // namespace forms::x11::guard

@@ -1,0 +1,51 @@
+#pragma once
+// The guard's covers: one black override-redirect window on every screen of the display.
+// While the program lives and a lock screen is up, each stands directly below the program's
+// lock windows in their parent (the lock layer), so that the moment those windows go with a
+// dying program the guard's cover is what the screen shows. A screen the program shows no lock
+// window on gets its cover on top of that screen's lock layer.
+#include <X11/Xlib.h>
+
+namespace forms::x11::guard {
+
+class Covers {
+public:
+    explicit Covers(Display* display);
+    ~Covers();
+    Covers(const Covers&) = delete;
+    Covers& operator=(const Covers&) = delete;
+
+    // Puts the covers below the program's lock windows (those ids, any screens) and maps them.
+    void placeBelow(const Window* windows, unsigned count);
+    // Unmaps every cover and lets the lock layers go.
+    void hide();
+    // The program is gone: the covers stand on top of their parents and are kept there.
+    void holdOnTop(bool on);
+    bool shown() const { return shown_; }
+    // Where the keyboard and pointer are grabbed while the guard holds them.
+    Window grabWindow() const;
+    // An event about a cover or its parent: undoes what another client did to a cover.
+    void onEvent(const XEvent& event);
+
+private:
+    struct ScreenCover {
+        Window window = 0;
+        Window parent = 0;
+        Window layer = 0;  // the overlay window while it is held
+        bool overlayHeld = false;
+    };
+    static constexpr int kMaxScreens = 16;
+
+    void ensureWindow(int screen, Window parent);
+    void holdOverlay(int screen);
+    int screenOfCover(Window window) const;
+    void raiseAll();
+
+    Display* display_;
+    int screens_;
+    ScreenCover covers_[kMaxScreens];
+    bool shown_ = false;
+    bool onTop_ = false;
+};
+
+}  // namespace forms::x11::guard

@@ -1,0 +1,34 @@
+#pragma once
+// Keyboard and pointer while the program is gone: taken on the guard's cover, tried again
+// every millisecond until had (a dying program's grabs go only once the server has seen its
+// connection close), and the pointer hidden on every screen.
+#include <X11/Xlib.h>
+
+namespace forms::x11::guard {
+
+class Hold {
+public:
+    explicit Hold(Display* display);
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    // Starts holding on window; returns whether both are held already.
+    bool take(Window window);
+    // One more try for what is not held yet; returns whether both are held.
+    bool retry();
+    bool pending() const { return wanted_ && !(keyboard_ && pointer_); }
+    bool wanted() const { return wanted_; }
+    // Lets both go and shows the pointer again.
+    void release();
+
+private:
+    Display* display_;
+    Window window_ = 0;
+    bool wanted_ = false;
+    bool keyboard_ = false;
+    bool pointer_ = false;
+    bool cursorHidden_ = false;
+    bool xfixes_ = false;
+};
+
+}  // namespace forms::x11::guard

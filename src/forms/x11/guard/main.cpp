@@ -1,0 +1,63 @@
+// karvelo98-guard: the lock's guard (see watch.h). Started by the program as
+//   karvelo98-guard --socket-fd N LAUNCHER
+// with N its end of their socket pair and LAUNCHER the executable that restarts a lock. Links
+// Xlib and its extensions and the C library, nothing else: it has to stay small and alive
+// whatever happens to the program.
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <fcntl.h>
+#include <signal.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/x11/guard/watch.h"
+
+namespace {
+
+// Windows of a program that just died, and stacking against them, fail now and then: a
+// guard that stopped on that would be no guard.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool parseFd(const char* text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > INT_MAX) return false;
+    out = static_cast<int>(value);
+    return fcntl(out, F_GETFD) >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int socket = -1;
+    if (argc != 4 || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
+        std::fputs("karvelo98-guard: started by karvelo98 only\n", stderr);
+        return 2;
+    }
+    fcntl(socket, F_SETFD, FD_CLOEXEC);
+    // Its own X connection: no key is ever translated here, so the keyboard description
+    // Xlib would otherwise fetch is left alone.
+    XkbIgnoreExtension(True);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fputs("karvelo98-guard: cannot open the X display\n", stderr);
+        return 1;
+    }
+    XSetErrorHandler(ignoreXError);
+    // Signals a terminal sends the program are not the guard's (it has a session of its own
+    // too); a broken socket is read as the program's end, not a reason to die.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+
+    int status = 0;
+    {
+        forms::x11::guard::Watch watch(display, socket, argv[3]);
+        status = watch.run();
+    }
+    XCloseDisplay(display);
+    return status;
+}

@@ -1,0 +1,70 @@
+#include "forms/x11/guard/restart.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "forms/x11/resume_record.h"
+
+namespace forms::x11::guard {
+
+bool startLock(const char* launcherPath, const Secret& secret, Started& out) {
+    // A memory file: written whole now, read by the new program when it gets there, seen by
+    // no one else (and no pipe to fill up with a long password).
+    const int record = memfd_create("karvelo98-resume", MFD_CLOEXEC);
+    if (record < 0) return false;
+    if (!writeResumeRecord(record, secret.mode(), secret.password(), secret.passwordLength(), secret.marquee(),
+                           secret.marqueeLength()) ||
+        lseek(record, 0, SEEK_SET) != 0) {
+        close(record);
+        return false;
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        close(record);
+        return false;
+    }
+    char recordText[16], guardText[16];
+    std::snprintf(recordText, sizeof recordText, "%d", record);
+    std::snprintf(guardText, sizeof guardText, "%d", pair[1]);
+    char* const args[] = {const_cast<char*>(launcherPath), const_cast<char*>("--resume-fd"), recordText,
+                          const_cast<char*>("--guard-fd"), guardText, nullptr};
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The two descriptors the new program is told about, and nothing else of the guard's.
+        fcntl(record, F_SETFD, 0);
+        fcntl(pair[1], F_SETFD, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // What the guard ignores is the program's to decide again.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        execv(launcherPath, args);
+        _exit(127);
+    }
+    close(record);
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return false;
+    }
+    out.pid = pid;
+    out.socket = pair[0];
+    return true;
+}
+
+std::int64_t restartDelayMs(int failures) {
+    if (failures <= 0) return 0;
+    std::int64_t delay = 100;
+    for (int i = 1; i < failures && delay < 5000; ++i) delay *= 2;
+    return delay < 5000 ? delay : 5000;
+}
+
+}  // namespace forms::x11::guard

@@ -1,0 +1,65 @@
+#pragma once
+// The guard's one loop: it sleeps in poll, with no timeout, while the program lives and
+// nothing happens; it wakes for what the program says, for the program's socket closing and
+// for what another client does to its covers.
+//
+// The program tells it when a lock screen is up (with the lock and its windows), when none is
+// up any more, and when it ends ordinarily. A socket that closes without that last word is an
+// abnormal end: with a lock screen up, the guard's cover is already under it and so is what
+// the screen shows; the guard takes keyboard and pointer and starts the same lock again. When
+// the new program's lock screen is up above the cover, the guard lets go of keyboard and
+// pointer and tells it so, and it takes them. With no lock screen up the guard just ends.
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "forms/x11/guard/covers.h"
+#include "forms/x11/guard/hold.h"
+#include "forms/x11/guard/secret.h"
+
+namespace forms::x11::guard {
+
+class Watch {
+public:
+    Watch(Display* display, int programSocket, const char* launcherPath);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // Runs until the guard's work is done; returns the exit status.
+    int run();
+
+private:
+    enum class Next { Go, Done };
+    Next onProgramReadable();
+    Next onProgramGone();
+    Next handle(const unsigned char* message, std::size_t size);
+    void onLocked(const unsigned char* message, std::size_t size);
+    void tryRestart();
+    void drainX();
+    void reap();
+    int timeoutMs() const;
+    void say(const char* line);
+
+    Display* display_;
+    int socket_;
+    pid_t child_ = -1;  // a program the guard started (the first one is the guard's parent)
+    const char* launcherPath_;
+    Covers covers_;
+    Hold hold_;
+    Secret secret_;
+    bool lockUp_ = false;       // the program said a lock screen is up
+    bool ending_ = false;       // the program said it ends ordinarily
+    bool restoring_ = false;    // the program died; the guard holds the screen until it is back
+    std::int64_t restartAt_ = -1;
+    std::int64_t childStartedAt_ = -1;
+    bool childLocked_ = false;
+    int failures_ = 0;
+    bool failureSaid_ = false;
+};
+
+// Milliseconds on the monotonic clock.
+std::int64_t nowMs();
+
+}  // namespace forms::x11::guard
