@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SIGTERM, SIGINT and SIGHUP during a lock end the program as every other end does: the
-# keyboard comes free and the panels the lock hid come back.
+# keyboard comes free and the panels the lock hid come back. A lock killed outright is
+# brought back by its guard.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
@@ -18,11 +19,15 @@ for signal in TERM INT HUP; do
   mapped "$PANEL" || fail "SIG$signal left the panel hidden"
 done
 
-step "a lock killed outright still gives the panel back (the server maps it again)"
+step "a lock killed outright comes back; its password then gives everything back"
 start_karvelo '\pw\Marquee\a'
 expect "the lock hides the panel" unmapped "$PANEL"
 kill -KILL "$KARVELO_PID"
 wait "$KARVELO_PID" 2>/dev/null || true
-expect "the panel comes back" mapped "$PANEL"
+expect "the guard holds the keyboard" keyboard_held
+expect "the lock comes back" visible Form1
+unlock a pw
 expect "the keyboard comes free" keyboard_free
+expect "the panel comes back" mapped "$PANEL"
+expect "nothing of ours is left" none_of_ours_left
 step "passed"
