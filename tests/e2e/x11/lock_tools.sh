@@ -11,11 +11,11 @@ LINE="\\$PASSWORD\\\\a"
 
 # The lock's processes on this display (the program, and its guard where there is one).
 lock_pids() {
-  local p comm
-  for p in /proc/[0-9]*; do
-    comm=$(cat "$p/comm" 2>/dev/null) || continue
-    case "$comm" in karvelo98 | karvelo98-guard) ;; *) continue ;; esac
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "${p#/proc/}"
+  local file pid
+  for file in $(grep -slxE 'karvelo98|karvelo98-guard' /proc/[0-9]*/comm); do
+    pid=${file#/proc/}
+    pid=${pid%/comm}
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
   done
   return 0
 }
@@ -64,8 +64,14 @@ step "xautolock -locknow starts the lock"
 xautolock -time 10 -locker "$LOCKER_SH" -nocloseout -nocloseerr >"$WORK/xautolock.log" 2>&1 &
 XAUTOLOCK_PID=$!
 PIDS+=("$XAUTOLOCK_PID")
-# -locknow finds the running xautolock through the display; it says so while none is there yet.
-wait_until 10 xautolock -locknow || fail "xautolock -locknow found no running xautolock: $(cat "$WORK/xautolock.log")"
+# -locknow finds the running xautolock through the display (it fails while none is there
+# yet); xautolock reads the message on its next poll, about once a second, and one sent while
+# it is still setting up can be lost: another is sent only when no lock came within 3 s.
+locknow() {
+  xautolock -locknow || return 1
+  wait_until 3 lock_running
+}
+wait_until 15 locknow || fail "xautolock -locknow started no lock: $(cat "$WORK/xautolock.log")"
 check_lock_and_unlock xautolock
 alive "$XAUTOLOCK_PID" || fail "xautolock ended with the lock"
 kill "$XAUTOLOCK_PID"
