@@ -2,7 +2,7 @@
 # The Windows zip: CPack makes it from the cross build, and it holds the program, its readme
 # and the licence, nothing else. Usage: windows_zip.sh WINDOWS_BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(realpath -m "$1")
 [ -f "$build/CPackConfig.cmake" ] && [ -f "$build/src/forms/win32/Karvelo98.exe" ] ||
   { echo "windows zip: no cross build in $build" >&2; exit 77; }
 rm -f "$build"/Karvelo98-*.zip
