@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 
 step "tint2 shows its panel"
-export HOME=$WORK  # tint2 writes its configuration there
-tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
+HOME=$WORK tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
 PIDS+=("$!")
 dock_window() {
   local id
@@ -27,17 +26,14 @@ expect "the lock takes the keyboard" keyboard_held
 expect "the lock hides the panel" unmapped "$PANEL"
 
 step "a wrong password keeps it hidden"
-xdotool type --delay 20 wrong
-xdotool key Tab Return
-sleep 0.3
+unlock a wrong
+! wait_until 1 gone "$KARVELO_PID" || fail "a wrong password ended the program"
 unmapped "$PANEL" || fail "the panel came back after a wrong password"
-alive "$KARVELO_PID" || fail "a wrong password ended the program"
 
 step "the right password gives the panel back"
-xdotool key Tab
-xdotool type --delay 20 Panel7
-xdotool key Tab Return
+unlock a Panel7
 expect_exit "right password"
 expect "the panel comes back" mapped "$PANEL"
-keyboard_free || fail "the keyboard is still held"
+expect "the keyboard comes free" keyboard_free
+expect "no process of the lock is left" none_of_ours_left
 step "passed"
