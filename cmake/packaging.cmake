@@ -82,21 +82,27 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/changelog.in ${karvelo_gen}
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE karvelo_license_lines)
 list(REMOVE_AT karvelo_license_lines 0)  # the "MIT License" heading
 set(karvelo_license_text "")
+set(karvelo_copyright "")
 foreach(line IN LISTS karvelo_license_lines)
   if(line STREQUAL "")
     string(APPEND karvelo_license_text " .\n")
-  elseif(NOT line MATCHES "^Copyright")
+  elseif(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(karvelo_copyright "${CMAKE_MATCH_1}")
+  else()
     string(APPEND karvelo_license_text " ${line}\n")
   endif()
 endforeach()
 string(REGEX REPLACE "^ \\.\n( \\.\n)*" "" karvelo_license_text "${karvelo_license_text}")
+if(karvelo_copyright STREQUAL "")
+  message(FATAL_ERROR "packaging: LICENSE has no \"Copyright (c) ...\" line")
+endif()
 file(WRITE ${karvelo_gen}/copyright.new
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Karvelo 98
 Upstream-Contact: ${KARVELO_PACKAGE_MAINTAINER}
 
 Files: *
-Copyright: 2026 The Karvelo 98 developers
+Copyright: ${karvelo_copyright}
 License: Expat
 Comment: The MIT licence, as in the file LICENSE of the source.
 
