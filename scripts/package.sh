@@ -2,8 +2,8 @@
 # Builds the packages of Karvelo 98.
 # Usage: scripts/package.sh [build-dir]
 #   The Debian package <build-dir>/karvelo98_<version>_<arch>.deb. build-dir defaults to
-#   build-pkg/ (a Release build of the program alone); an existing build directory (./test.sh
-#   passes build/) is reused, its install prefix set to /usr.
+#   build-pkg/ (a Release build of the program alone, no tests or benchmarks); an existing
+#   build directory (./test.sh passes build/) is reused, its install prefix set to /usr.
 # Usage: scripts/package.sh windows [build-dir]
 #   The zip of the Windows program (Karvelo98.exe, a readme, the licence), cross-built with
 #   mingw-w64 by scripts/build-windows.sh in build-dir (default build-win/).
@@ -39,7 +39,7 @@ fi
 if [ -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 else
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVELO_TESTS=OFF \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVELO_TESTS=OFF -DKARVELO_BENCH=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)"
