@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what is missing, builds, and runs the unit tests,
 # the scenario files and the end-to-end suites with CTest; then the same build again under
-# AddressSanitizer and UndefinedBehaviorSanitizer for the headless tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer for the headless tests; then the Debian
+# package: built, linted, installed, the x11 end-to-end suites run against the installed
+# program, purged.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,3 +27,10 @@ cmake --build build-fuzz -j "$jobs" --target startup_fuzzer
 ctest --test-dir build-fuzz --output-on-failure -L fuzz
 
 ctest --test-dir build --output-on-failure
+
+# The package as a user gets it (installing it needs root, which CI has).
+if [ "$(id -u)" -eq 0 ]; then
+  tests/package/installed.sh build
+else
+  echo "test.sh: the installed-package check installs the .deb and needs root: sudo tests/package/installed.sh build"
+fi

@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/setup.sh [build|test]   (default: test). The Windows cross build and its
+# Usage: scripts/setup.sh [build|package|test]   (default: test). The Windows cross build and its
 # Wine test install their own toolchain and Wine (scripts/build-windows.sh, tests/e2e/wine/run.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 what=${1:-test}
 build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev fonts-liberation)
-test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox fonts-liberation)
+# Making the .deb: dpkg-shlibdeps works out its dependencies, CPack finds the binaries with file.
+package_packages=(dpkg-dev file)
+# The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
+# timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2).
+test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox fonts-liberation
+  lintian desktop-file-utils man-db xautolock xss-lock tint2)
 
 case "$what" in
   build) "$here/install-missing.sh" --as setup "${build_packages[@]}" ;;
+  package) "$here/install-missing.sh" --as setup "${build_packages[@]}" "${package_packages[@]}" ;;
   test)
-    "$here/install-missing.sh" --as setup "${build_packages[@]}" "${test_packages[@]}"
+    "$here/install-missing.sh" --as setup "${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
     # The fuzz build's sanitizer and libFuzzer runtime must be the one of the clang installed:
     # its major version names the package.
     clang_major=$(clang -dumpversion | cut -d. -f1)
     "$here/install-missing.sh" --as setup "libclang-rt-$clang_major-dev"
     ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
 esac

@@ -115,14 +115,14 @@ gone() { ! alive "$1"; }
 
 # Every karvelo98 and karvelo98-guard process running for this suite's display, whoever
 # started it (the guard restarts the program itself).
+# (One grep over every process's name: a cat for each would take seconds on a busy machine.)
 our_processes() {
-  local dir pid comm
-  for dir in /proc/[0-9]*; do
-    pid=${dir#/proc/}
-    comm=$(cat "$dir/comm" 2>/dev/null) || continue
-    case $comm in karvelo98 | karvelo98-guard) ;; *) continue ;; esac
+  local file pid
+  for file in $(grep -slxE 'karvelo98|karvelo98-guard' /proc/[0-9]*/comm); do
+    pid=${file#/proc/}
+    pid=${pid%/comm}
     alive "$pid" || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
   done
   return 0
 }

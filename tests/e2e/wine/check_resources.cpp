@@ -185,8 +185,10 @@ void CheckVersion(const PeResources& pe) {
             return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) +
                    "." + std::to_string(ls & 0xFFFF);
         };
-        check(version(8) == "6.0.0.0", "file version number 6.0.0.0 (found " + version(8) + ")");
-        check(version(16) == "6.0.0.0", "product version number 6.0.0.0 (found " + version(16) + ")");
+        check(version(8) == KARVELO_VERSION_QUAD,
+              std::string("file version number ") + KARVELO_VERSION_QUAD + " (found " + version(8) + ")");
+        check(version(16) == KARVELO_VERSION_QUAD,
+              std::string("product version number ") + KARVELO_VERSION_QUAD + " (found " + version(16) + ")");
     }
     std::map<std::string, std::string> strings;
     for (const VersionBlock& info : root.children) {
@@ -198,7 +200,7 @@ void CheckVersion(const PeResources& pe) {
             }
     }
     const std::pair<const char*, const char*> wanted[] = {
-        {"FileVersion", "6.00"},           {"ProductVersion", "6.00"},
+        {"FileVersion", KARVELO_VERSION_TEXT},  {"ProductVersion", KARVELO_VERSION_TEXT},
         {"ProductName", "Karvelo 98"},     {"InternalName", "Karvelo98"},
         {"OriginalFilename", "Karvelo98.exe"},
     };

@@ -16,7 +16,8 @@ for signal in TERM INT HUP; do
   kill -"$signal" "$KARVELO_PID"
   expect_exit "SIG$signal"
   keyboard_free || fail "SIG$signal left the keyboard held"
-  mapped "$PANEL" || fail "SIG$signal left the panel hidden"
+  # Under a window manager the map goes through it, after the program has ended.
+  expect "SIG$signal left the panel hidden" mapped "$PANEL"
 done
 
 step "a lock killed outright comes back; its password then gives everything back"
