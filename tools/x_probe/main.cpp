@@ -29,6 +29,7 @@ const Mode modes[] = {
     {"above", xprobe::modeAbove, "A B: exit 0 if A's top-level window is stacked above B's"},
     {"focus-in", xprobe::modeFocusIn, "WINDOW: exit 0 if the focus is in WINDOW's top-level window"},
     {"take-focus", xprobe::modeTakeFocus, "WINDOW: gives WINDOW the focus, as another program would"},
+    {"find", xprobe::modeFind, "NAME: the topmost viewable window whose class instance is NAME (overlay too)"},
     {"lock-windows", xprobe::modeLockWindows, "a line per viewable lock window, topmost first: id name geometry"},
     {"hold-keyboard", xprobe::modeHoldKeyboard, "[MS]: grabs the keyboard once it can, says held; lets go after MS"},
     {"hold-pointer", xprobe::modeHoldPointer, "[MS]: grabs the pointer once it can, says held; lets go after MS"},

@@ -17,6 +17,7 @@ int modeMapped(Display*, Args&);
 int modeAbove(Display*, Args&);
 int modeFocusIn(Display*, Args&);
 int modeTakeFocus(Display*, Args&);
+int modeFind(Display*, Args&);
 int modeLockWindows(Display*, Args&);
 // holders.cpp
 int modeHoldKeyboard(Display*, Args&);

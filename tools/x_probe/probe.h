@@ -37,10 +37,11 @@ void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // --- windows
 // The window's ancestor that is a child of the root (itself when it is one).
 Window topLevel(Display* display, Window window);
-// Whether the server itself made the window: among a root's children, only the Composite
-// extension's overlay window is (found so, without taking it, which would map it).
+// Whether the server itself made the window (the Composite extension's overlay window is).
 bool madeByServer(Window window);
-// The overlay window when some client holds it mapped, else 0.
+// The overlay window when some client holds it mapped, else 0. The root does not list it
+// among its children; it is found as the window over the root's corner, without taking it
+// (which would map it).
 Window overlayWindow(Display* display, int screen);
 // Every viewable window of the lock program and its guard on every screen, top-levels and the
 // overlay window's children (WM_CLASS class "Karvelo98", or an instance name starting
@@ -48,6 +49,10 @@ Window overlayWindow(Display* display, int screen);
 std::vector<Window> lockWindows(Display* display);
 // "lock" (the lock windows), "lock-top" (the topmost of them) or a window id.
 std::vector<Window> targetWindows(Display* display, const std::string& target);
+// The first viewable window whose WM_CLASS instance is `name`, topmost first, in the overlay
+// and among the root's children and grandchildren (xdotool's search does not see the overlay's
+// children); 0 when there is none.
+Window findInstance(Display* display, const std::string& name);
 // The WM_CLASS instance name, or "-".
 std::string instanceName(Display* display, Window window);
 // Blocks until the process is killed, answering the server as a client must.

@@ -10,6 +10,18 @@
 namespace xprobe {
 namespace {
 
+// A lock window is a plain cover holding the form's window: named by the form inside it.
+std::string formName(Display* display, Window window) {
+    std::string name = instanceName(display, window);
+    if (name != "-") return name;
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display, window, &root, &parent, &list, &n))
+        for (unsigned int i = 0; i < n && name == "-"; ++i) name = instanceName(display, list[i]);
+    if (list) XFree(list);
+    return name;
+}
+
 void addCovers(Display* display, Window parent, Window overlay, const XWindowAttributes& rootAttrs, std::string& out) {
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
@@ -24,7 +36,7 @@ void addCovers(Display* display, Window parent, Window overlay, const XWindowAtt
             continue;
         }
         if (a.x > 0 || a.y > 0 || a.x + a.width < rootAttrs.width || a.y + a.height < rootAttrs.height) continue;
-        out += instanceName(display, children[i]) + '\n';
+        out += formName(display, children[i]) + '\n';
     }
     if (children) XFree(children);
 }
@@ -37,7 +49,10 @@ int modeCovers(Display* display, Args&) {
     XGetWindowAttributes(display, root, &rootAttrs);
     XGrabServer(display);
     std::string out;
-    addCovers(display, root, overlayWindow(display, DefaultScreen(display)), rootAttrs, out);
+    const Window overlay = overlayWindow(display, DefaultScreen(display));
+    addCovers(display, root, overlay, rootAttrs, out);
+    // The root does not list the overlay; what it holds is above all of the root's children.
+    if (overlay) addCovers(display, overlay, 0, rootAttrs, out);
     XUngrabServer(display);
     XSync(display, False);
     std::fputs(out.c_str(), stdout);
@@ -66,6 +81,9 @@ int modeMapped(Display* display, Args& args) {
 int modeAbove(Display* display, Args& args) {
     if (args.size() != 2) throw UsageError{"above A B"};
     const Window a = topLevel(display, windowArg(args[0])), b = topLevel(display, windowArg(args[1]));
+    // A window in the overlay is above every child of the root.
+    const Window overlay = overlayWindow(display, DefaultScreen(display));
+    if (overlay && a == overlay) return b == overlay ? 2 : 0;
     Window r = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &r, &parent, &children, &n)) return 2;
@@ -91,6 +109,14 @@ int modeTakeFocus(Display* display, Args& args) {
     if (args.size() != 1) throw UsageError{"take-focus WINDOW"};
     XSetInputFocus(display, windowArg(args[0]), RevertToParent, CurrentTime);
     XSync(display, False);
+    return 0;
+}
+
+int modeFind(Display* display, Args& args) {
+    if (args.size() != 1) throw UsageError{"find NAME"};
+    const Window found = findInstance(display, args[0]);
+    if (!found) return 1;
+    say("0x%lx", found);
     return 0;
 }
 

@@ -87,8 +87,7 @@ void setWmStateFlag(Display* d, const Atoms& atoms, Window w, Atom flag, bool on
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
 }
 
-Window topLevelAncestor(Display* d, Window w) {
-    const Window root = DefaultRootWindow(d);
+Window ancestorBelow(Display* d, Window w, Window below) {
     Window current = w;
     for (int depth = 0; depth < 16; ++depth) {
         Window rootReturn = 0, parent = 0;
@@ -96,7 +95,7 @@ Window topLevelAncestor(Display* d, Window w) {
         unsigned int n = 0;
         if (!XQueryTree(d, current, &rootReturn, &parent, &children, &n)) return current;
         if (children) XFree(children);
-        if (parent == root || parent == 0) return current;
+        if (parent == below || parent == 0) return current;
         current = parent;
     }
     return current;

@@ -30,8 +30,9 @@ bool windowManagerRunning(Display* display, const Atoms& atoms);
 // the window manager; also writes the property, so that a window not yet managed starts with it.
 void setWmStateFlag(Display* display, const Atoms& atoms, Window window, Atom flag, bool on);
 
-// The topmost ancestor below the root (the window manager's frame, or the window itself).
-Window topLevelAncestor(Display* display, Window window);
+// The ancestor of a window that is a child of `parent` (the window itself when it is one): for
+// the root, the window manager's frame or the window; for a lock layer, the lock window.
+Window ancestorBelow(Display* display, Window window, Window parent);
 
 // Installs an error handler that drops the errors racing with other clients (a window that
 // went away, a focus or grab on a window not yet viewable) and reports any other on stderr.

@@ -1,36 +1,43 @@
 #include "forms/x11/early_cover.h"
 
+#include "forms/x11/cover_window.h"
+
 namespace forms::x11 {
 
 void EarlyCover::raise(Display* display) {
-    if (window_) return;
+    if (screens_ > 0) return;
     display_ = display;
-    const int screen = DefaultScreen(display_);
-    const Window root = RootWindow(display_, screen);
-    XSetWindowAttributes attrs{};
-    // Unmanaged, and opaque: a cover that let the desktop show through would cover nothing.
-    attrs.override_redirect = True;
-    attrs.background_pixel = BlackPixel(display_, screen);
-    // The size the server gave with the connection: no round trip before the cover is up.
-    const auto width = static_cast<unsigned>(DisplayWidth(display_, screen));
-    const auto height = static_cast<unsigned>(DisplayHeight(display_, screen));
-    window_ = XCreateWindow(display_, root, 0, 0, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWOverrideRedirect | CWBackPixel, &attrs);
-    XMapRaised(display_, window_);
-    // The window and the owner events the desktop layer grabs with, so that its grab later
-    // replaces this one without a moment in between.
-    grabbed_ = XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const int count = ScreenCount(display_) < kMaxScreens ? ScreenCount(display_) : kMaxScreens;
+    for (int screen = 0; screen < count; ++screen) {
+        layers_[screen] = acquireLockLayer(display_, screen);
+        windows_[screen] =
+            makeCoverWindow(display_, screen, layers_[screen].parent, BlackPixel(display_, screen), 0);
+        XMapRaised(display_, windows_[screen]);
+    }
+    screens_ = count;
+    const Window root = DefaultRootWindow(display_);
+    // The windows and the owner events the backend grabs with, so that its grabs later
+    // replace these without a moment in between. The pointer stays on the default screen.
+    keyboard_ = XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    pointer_ = XGrabPointer(display_, root, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                            GrabModeAsync, GrabModeAsync, root, 0L, CurrentTime) == GrabSuccess;
     XFlush(display_);
 }
 
-EarlyCover::~EarlyCover() { takeDown(false); }
+EarlyCover::~EarlyCover() { takeDown(false, false); }
 
-void EarlyCover::takeDown(bool keyboardHeldByDesktop) {
-    if (!window_) return;
-    if (grabbed_ && !keyboardHeldByDesktop) XUngrabKeyboard(display_, CurrentTime);
-    grabbed_ = false;
-    XDestroyWindow(display_, window_);
-    window_ = 0;
+void EarlyCover::takeDown(bool keyboardHeldByBackend, bool pointerHeldByBackend) {
+    if (screens_ == 0) return;
+    if (keyboard_ && !keyboardHeldByBackend) XUngrabKeyboard(display_, CurrentTime);
+    if (pointer_ && !pointerHeldByBackend) XUngrabPointer(display_, CurrentTime);
+    keyboard_ = pointer_ = false;
+    for (int screen = 0; screen < screens_; ++screen) {
+        XDestroyWindow(display_, windows_[screen]);
+        windows_[screen] = 0;
+        // The backend holds the overlay itself while its lock screens are up.
+        releaseLockLayer(display_, screen, layers_[screen]);
+    }
+    screens_ = 0;
     XFlush(display_);
 }
 

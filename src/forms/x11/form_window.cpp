@@ -13,6 +13,7 @@
 #include "forms/x11/app_icon.h"
 #include "forms/x11/atoms.h"
 #include "forms/x11/control_widgets.h"
+#include "forms/x11/cover_window.h"
 #include "forms/x11/look.h"
 #include "forms/x11/x11_backend.h"
 
@@ -34,7 +35,7 @@ FormWindow::FormWindow(X11Backend& backend, Form& form)
     layout();
 }
 
-FormWindow::~FormWindow() { hide(); }
+FormWindow::~FormWindow() { unrealize(); }
 
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
@@ -50,14 +51,13 @@ Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
 void FormWindow::layout() {
     int x = 0, y = 0, w = 0, h = 0;
     if (wantsCover()) {
-        const Rect desk = backend_.desktopRect();
-        const Rect first = backend_.firstMonitor();
-        x = desk.x;
-        y = desk.y;
-        w = desk.w;
-        h = desk.h;
-        offsetX_ = first.x - desk.x;
-        offsetY_ = first.y - desk.y;
+        // The lock window around it covers every other monitor.
+        const Rect monitor = backend_.firstMonitor();
+        x = monitor.x;
+        y = monitor.y;
+        w = std::max(1, monitor.w);
+        h = std::max(1, monitor.h);
+        offsetX_ = offsetY_ = 0;
     } else {
         const Offset frame = backend_.clientOffset(form_.borderStyle());
         x = toPixels(form_.left()) + frame.x;
@@ -77,7 +77,13 @@ void FormWindow::layout() {
 
 void FormWindow::mirrorForm() {
     if (form_.caption() != (label() ? label() : "")) copy_label(form_.caption().c_str());
-    color(toFltkColour(form_.BackColor(), FL_BACKGROUND_COLOR));
+    const Fl_Color colour = toFltkColour(form_.BackColor(), FL_BACKGROUND_COLOR);
+    if (lockWindow_ && colour != color()) {
+        XSetWindowBackground(fl_display, lockWindow_, fl_xpixel(colour));
+        XClearWindow(fl_display, lockWindow_);
+        XSetWindowBackground(fl_display, fl_xid(this), fl_xpixel(colour));
+    }
+    color(colour);
     redraw();
 }
 
@@ -95,7 +101,7 @@ Fl_Widget* FormWindow::widgetOf(const Control& control) const {
 
 void FormWindow::realize() {
     const bool cover = wantsCover();
-    if (shown() && cover != cover_) hide();
+    if (shown() && cover != cover_) unrealize();
     layout();
     if (shown()) {
         if (form_.windowState() == vbMinimized && !cover_) iconize();
@@ -108,6 +114,44 @@ void FormWindow::realize() {
 
 void FormWindow::unrealize() {
     if (shown()) hide();
+    // After the form's window, which is its child: destroying it first would take both.
+    if (lockWindow_) XDestroyWindow(fl_display, lockWindow_);
+    lockWindow_ = 0;
+}
+
+bool FormWindow::restoreCover() {
+    if (!isCover() || !lockWindow_) return false;
+    Display* d = fl_display;
+    bool restored = false;
+    XWindowAttributes attrs{};
+    if (XGetWindowAttributes(d, lockWindow_, &attrs)) {
+        if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
+            XMoveResizeWindow(d, lockWindow_, 0, 0, kCoverExtent, kCoverExtent);
+            restored = true;
+        }
+        if (attrs.map_state == IsUnmapped) {
+            XMapWindow(d, lockWindow_);
+            restored = true;
+        }
+    }
+    const Rect monitor = backend_.firstMonitor();
+    const Window own = fl_xid(this);
+    if (XGetWindowAttributes(d, own, &attrs)) {
+        if (attrs.x != monitor.x || attrs.y != monitor.y || attrs.width != std::max(1, monitor.w) ||
+            attrs.height != std::max(1, monitor.h)) {
+            // FLTK has taken the other client's place and size as the window's own; both go back.
+            layout();
+            XMoveResizeWindow(d, own, monitor.x, monitor.y, static_cast<unsigned>(std::max(1, monitor.w)),
+                              static_cast<unsigned>(std::max(1, monitor.h)));
+            restored = true;
+        }
+        if (attrs.map_state == IsUnmapped) {
+            XMapWindow(d, own);
+            restored = true;
+        }
+    }
+    if (restored) redraw();
+    return restored;
 }
 
 // FLTK would map the window before we could tell the window manager what it is; a window
@@ -123,18 +167,29 @@ void FormWindow::makeXWindow() {
     attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | KeymapStateMask |
                        FocusChangeMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                        PropertyChangeMask | PointerMotionMask;
+    Window parent = RootWindow(d, fl_screen);
     if (cover_) {
-        // Unmanaged by any window manager: nothing decorates, moves or restacks it but us.
+        // The lock window, in the lock layer where no other client's window comes above it;
+        // unmanaged by any window manager, as is the form's window in it.
+        // (What happens to it comes to the backend as events of its parent, the layer.)
+        lockWindow_ = makeCoverWindow(d, fl_screen, backend_.lockLayerParent(), fl_xpixel(color()), 0);
+        parent = lockWindow_;
         attrs.override_redirect = True;
-        mask |= CWOverrideRedirect;
+        // Painted by the server the moment it is exposed (another client's window raised over
+        // it and gone again, the overlay mapped again), not only once the toolkit redraws it:
+        // until then the screen would show what was there before.
+        attrs.background_pixel = fl_xpixel(color());
+        mask |= CWOverrideRedirect | CWBackPixel;
     }
-    const Window xid = XCreateWindow(d, RootWindow(d, fl_screen), x(), y(), static_cast<unsigned>(w()),
+    const Window xid = XCreateWindow(d, parent, x(), y(), static_cast<unsigned>(w()),
                                      static_cast<unsigned>(h()), 0, fl_visual->depth, InputOutput, fl_visual->visual,
                                      mask, &attrs);
     Fl_X* xp = Fl_X::set_xid(this, xid);
     setWindowHints(xid);
     xp->set_icons();
     XMapWindow(d, xid);
+    // Mapped with its content already in it: the lock layer shows both at once, on top.
+    if (lockWindow_) XMapRaised(d, lockWindow_);
     set_visible();
     const int previous = Fl::e_number;
     handle(Fl::e_number = FL_SHOW);

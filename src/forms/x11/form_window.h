@@ -1,7 +1,9 @@
 #pragma once
 // The real window of one form: an FLTK double-buffered window holding one widget per control.
 // It mirrors the form's properties and turns the user's input into the runtime's events.
-// A borderless maximised form is a lock screen: an override-redirect cover over every monitor.
+// A borderless maximised form is a lock screen: a lock window in the lock layer (a plain cover
+// of the form's colour over every monitor, as large as the root can grow) holding the form's
+// own window on the primary monitor, as a maximised window fills its monitor.
 #include <FL/Fl_Double_Window.H>
 #include "forms/x11/xlib.h"
 
@@ -25,6 +27,11 @@ public:
     bool wantsCover() const;
     bool isCover() { return shown() && cover_; }
     Window xid();
+    // A lock screen's lock window (the plain cover its window sits in); 0 for other forms.
+    Window lockWindow() const { return lockWindow_; }
+    // Puts a lock screen back as it was made after another client unmapped, moved or resized
+    // its windows; returns whether anything had to be put back.
+    bool restoreCover();
 
     // Mirrors the model: the window's place and size, its caption and colour, every control.
     void layout();
@@ -68,6 +75,7 @@ private:
     int lastPointerX_ = -1, lastPointerY_ = -1;
     bool cover_ = false;
     bool retired_ = false;
+    Window lockWindow_ = 0;
 };
 
 }  // namespace forms::x11

@@ -5,25 +5,25 @@
 #include "forms/x11/atoms.h"
 
 namespace forms::x11 {
-namespace {
-constexpr int kMaxRaisesPerSecond = 20;
-}
-
-bool Stacking::restack(const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
+bool Stacking::restack(Window parent, const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
     deferred_ = false;
     if (keepAbove.empty()) return false;
-    Window rootReturn = 0, parent = 0;
+    Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &n)) return false;
+    if (!XQueryTree(display_, parent, &rootReturn, &parentReturn, &children, &n)) return false;
     const std::vector<Window> stack(children, children + n);  // bottom to top
     if (children) XFree(children);
 
+    // A window that is a child of the parent is its own ancestor there: no request needed.
+    const auto childOfParent = [&](Window w) {
+        return std::find(stack.begin(), stack.end(), w) != stack.end() ? w : ancestorBelow(display_, w, parent);
+    };
     std::vector<Window> ourTops;
-    for (Window w : ours) ourTops.push_back(topLevelAncestor(display_, w));
+    for (Window w : ours) ourTops.push_back(childOfParent(w));
     std::size_t lowest = stack.size();
     for (Window w : keepAbove) {
-        const auto at = std::find(stack.begin(), stack.end(), topLevelAncestor(display_, w));
+        const auto at = std::find(stack.begin(), stack.end(), childOfParent(w));
         if (at != stack.end()) lowest = std::min(lowest, static_cast<std::size_t>(at - stack.begin()));
     }
     bool covered = false;
@@ -39,7 +39,7 @@ bool Stacking::restack(const std::vector<Window>& keepAbove, const std::vector<W
         windowStart_ = now;
         raisesInWindow_ = 0;
     }
-    if (++raisesInWindow_ > kMaxRaisesPerSecond) {
+    if (++raisesInWindow_ > maxRaises_) {
         deferred_ = true;
         return false;
     }

@@ -1,9 +1,11 @@
 #pragma once
-// Keeping windows above every other client's: a lock screen over everything (pop-up
-// notifications included), a topmost window over ordinary ones. The server stacks top-level
-// windows; when another client's window comes above one of ours that must stay on top, ours
-// are raised again, in order. Raising is rate-limited, so two programs that both insist on
-// the top cannot spin each other.
+// Keeping windows above every other client's window of the same parent: the lock windows at
+// the top of their lock layer (or of the root, without Composite), a topmost window over
+// ordinary ones. When another client's window comes above one of ours that must stay on top,
+// ours are raised again, in order; windows below ours (the guard's cover under the lock
+// windows) stay where they are. Raising is rate-limited, so two programs that both insist on
+// the top cannot spin each other: ordinary windows modestly, lock windows only far past the
+// rate at which a person could see a flicker.
 #include "forms/x11/xlib.h"
 
 #include <chrono>
@@ -13,17 +15,19 @@ namespace forms::x11 {
 
 class Stacking {
 public:
-    explicit Stacking(Display* display) : display_(display) {}
+    Stacking(Display* display, int maxRaisesPerSecond) : display_(display), maxRaises_(maxRaisesPerSecond) {}
 
-    // keepAbove: bottom to top, the windows to keep over all others; ours: every window of
-    // ours (another of our windows above does not count as covering). Returns whether it raised.
-    bool restack(const std::vector<Window>& keepAbove, const std::vector<Window>& ours);
+    // parent: whose children are stacked (the root or a lock layer); keepAbove: bottom to top,
+    // the windows to keep over all others; ours: every window of ours (another of our windows
+    // above does not count as covering). Returns whether it raised.
+    bool restack(Window parent, const std::vector<Window>& keepAbove, const std::vector<Window>& ours);
     // The last restack found ours covered and held back its raise for the rate limit: a
     // later try is owed, since no further event may come to ask for one.
     bool deferred() const { return deferred_; }
 
 private:
     Display* display_;
+    int maxRaises_;
     std::chrono::steady_clock::time_point windowStart_{};
     int raisesInWindow_ = 0;
     bool deferred_ = false;

@@ -18,6 +18,38 @@ int charactersIn(const char* text, int bytes) {
 constexpr int kInset = 3;
 }  // namespace
 
+bool isCopyOrCutKey(int key, int state) {
+    const bool ctrl = (state & (FL_CTRL | FL_META)) != 0;
+    const bool shift = (state & FL_SHIFT) != 0;
+    // Ctrl+C and Ctrl+Insert copy; Ctrl+X and Shift+Delete cut; Ctrl+K and Ctrl+W cut into the
+    // text box's yank buffer, which FLTK also puts on the clipboard.
+    if (ctrl && (key == 'c' || key == 'x' || key == 'k' || key == 'w' || key == FL_Insert)) return true;
+    return shift && !ctrl && key == FL_Delete;
+}
+
+// FLTK's secret type keeps the text itself out of every copy FLTK makes (an empty string) and
+// never starts dragging the selection; the handler below keeps it from even taking the
+// selections, which would tell other programs there is something to ask for.
+StarInput::StarInput(int x, int y, int w, int h) : Fl_Input(x, y, w, h) { input_type(FL_SECRET_INPUT); }
+
+int StarInput::handle(int event) {
+    switch (event) {
+        case FL_KEYBOARD:
+        case FL_SHORTCUT:
+            // Swallowed: the key does nothing here, and no other widget takes it as a shortcut.
+            if (isCopyOrCutKey(Fl::event_key(), Fl::event_state())) return 1;
+            break;
+        case FL_RELEASE:
+            // A drag or a double-click ends by offering the selection as PRIMARY; only the
+            // middle button's paste is kept.
+            if (Fl::event_button() != FL_MIDDLE_MOUSE) return 1;
+            break;
+        default:
+            break;
+    }
+    return Fl_Input::handle(event);
+}
+
 void StarInput::draw() {
     const Fl_Boxtype b = box();
     draw_box(b, color());

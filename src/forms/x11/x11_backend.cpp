@@ -2,16 +2,28 @@
 
 #include <FL/Fl.H>
 #include "forms/x11/xlib.h"
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "forms/x11/cover_window.h"
 #include "forms/x11/form_window.h"
 #include "forms/x11/message_box.h"
 #include "forms/x11/popup_menu.h"
 
 namespace forms::x11 {
 namespace {
+// A raise the rate limit held back on a topmost window is tried again after this long.
 constexpr double kGuardSeconds = 0.25;
+// A grab another client holds is tried for this often, so the lock has the keyboard and the
+// pointer almost the moment they are free; so is a lock window's held-back raise.
+constexpr double kGrabRetrySeconds = 0.02;
+constexpr int kMaxRaisesPerSecond = 20;
+constexpr int kMaxLockRaisesPerSecond = 2000;
+// What the lock layers tell: a lock window (ours, the guard's or anyone's) mapped, moved,
+// restacked or unmapped, and the overlay window itself unmapped.
+constexpr long kLayerMask = SubstructureNotifyMask | StructureNotifyMask;
 // A focus change we asked for is ours for this long; a FocusIn then is not the user's.
 constexpr auto kOwnFocusGrace = std::chrono::milliseconds(300);
 constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask;
@@ -20,7 +32,12 @@ constexpr unsigned int kPointerMask =
 }  // namespace
 
 X11Backend::X11Backend(Display* display)
-    : display_(display), atoms_(display), desktop_(display, atoms_), stacking_(display) {
+    : display_(display),
+      atoms_(display),
+      desktop_(display, atoms_),
+      monitors_(display),
+      stacking_(display, kMaxRaisesPerSecond),
+      lockStacking_(display, kMaxLockRaisesPerSecond) {
     fl_open_display(display);
     installErrorHandler();
     FL_NORMAL_SIZE = 12;
@@ -41,6 +58,9 @@ X11Backend::X11Backend(Display* display)
 
     desktop_.isOwnWindow = [this](user32::Hwnd h) { return windowOfHandle(h) != nullptr; };
     desktop_.mayHoldKeyboard = [this] { return ourWindowsInFront(); };
+    // The flag takes effect once the handler that set it has finished: a restore relay that
+    // turns it off and on again never lets go of the keyboard in between.
+    desktop_.grabAtSync = true;
     desktop_.keepAbove = [this](user32::Hwnd h) {
         FormWindow* w = windowOfHandle(h);
         if (!w) return;
@@ -53,21 +73,12 @@ X11Backend::X11Backend(Display* display)
 X11Backend::~X11Backend() {
     Fl::remove_system_handler(&X11Backend::systemHandler);
     Fl::remove_timeout(&X11Backend::onGuard, this);
+    releaseLockLayers();
 }
 
 // --- geometry
 
-Rect X11Backend::desktopRect() const {
-    XWindowAttributes attrs{};
-    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attrs);
-    return {0, 0, attrs.width, attrs.height};
-}
-
-Rect X11Backend::firstMonitor() const {
-    Rect r;
-    Fl::screen_xywh(r.x, r.y, r.w, r.h, 0);
-    return r;
-}
+Rect X11Backend::firstMonitor() const { return monitors_.primary(); }
 
 Size X11Backend::screenPixels() {
     const Rect r = firstMonitor();
@@ -209,6 +220,7 @@ void X11Backend::giveBackDesktop() {
     takeDownEarlyCover();
     for (auto& [form, window] : windows_) window->unrealize();
     retired_.clear();
+    releaseLockLayers();
     if (pointerHeld_) XUngrabPointer(display_, CurrentTime);
     pointerHeld_ = false;
     desktop_.giveBack();
@@ -216,6 +228,7 @@ void X11Backend::giveBackDesktop() {
 
 void X11Backend::sync() {
     showAndHide();
+    defend();
     bringForward();
     holdLock();
     if (stackDirty_) restack();
@@ -228,7 +241,7 @@ void X11Backend::sync() {
 void X11Backend::takeDownEarlyCover() {
     if (!earlyCover_) return;
     // The handlers' windows are up by now, a lock screen of theirs above this cover.
-    earlyCover_->takeDown(desktop_.keyboardHeld());
+    earlyCover_->takeDown(desktop_.keyboardHeld(), pointerHeld_);
     earlyCover_ = nullptr;
 }
 
@@ -285,17 +298,21 @@ FormWindow* X11Backend::shownCover() const {
     return nullptr;
 }
 
+// The grabs follow the program's state: while a lock screen is up they are held, on the root
+// window (which never goes away, so no lock window replaced or unmapped ends them), whatever
+// the focus or the window manager does; when none is, the pointer is let go and the keyboard
+// is held only as the desktop layer's rule for our windows in front says.
 void X11Backend::holdLock() {
     FormWindow* cover = shownCover();
     if (!cover) {
         if (pointerHeld_) XUngrabPointer(display_, CurrentTime);
         pointerHeld_ = false;
+        pointerRefused_ = false;
+        if (!earlyCover_) releaseLockLayers();
     } else {
+        coverOtherScreens();
         // Clicks reach no other client's window while a lock screen is up.
-        if (!pointerHeld_) {
-            pointerHeld_ = XGrabPointer(display_, cover->xid(), True, kPointerMask, GrabModeAsync, GrabModeAsync,
-                                        kXNone, kXNone, CurrentTime) == GrabSuccess;
-        }
+        if (!pointerHeld_ || regrab_) grabPointer();
         // The keyboard stays with our windows: take the focus back from anyone who took it.
         // Only asked after something may have moved it; a lock left alone asks nothing.
         if (focusCheck_) {
@@ -311,7 +328,137 @@ void X11Backend::holdLock() {
             }
         }
     }
-    desktop_.holdKeyboard();
+    desktop_.holdKeyboard(regrab_ && cover);
+    regrab_ = false;
+    reportGrabs(cover != nullptr);
+}
+
+void X11Backend::grabPointer() {
+    const Window root = DefaultRootWindow(display_);
+    // Owner events: our windows get their clicks and moves as usual, everything else comes to
+    // the root, where nothing answers it. Confined to the default screen's root: the pointer
+    // does not wander to another screen, whose cover takes no input.
+    const int status = XGrabPointer(display_, root, True, kPointerMask, GrabModeAsync, GrabModeAsync, root, kXNone,
+                                    CurrentTime);
+    pointerHeld_ = status == GrabSuccess;
+    pointerRefused_ = !pointerHeld_;
+}
+
+// Said once when another program keeps a grab from the lock, and once when the lock has it.
+void X11Backend::reportGrabs(bool lockUp) {
+    auto report = [](bool refused, bool held, bool& reported, const char* what) {
+        if (refused && !reported) {
+            std::fprintf(stderr,
+                         "karvelo98: another program holds the %s; the screen stays covered and the lock keeps "
+                         "trying to take it\n",
+                         what);
+            reported = true;
+        } else if (reported && held) {
+            std::fprintf(stderr, "karvelo98: the lock holds the %s now\n", what);
+            reported = false;
+        }
+    };
+    if (!lockUp) {
+        // The lock went away while the grab was refused: nothing is left to take.
+        keyboardReported_ = pointerReported_ = false;
+        return;
+    }
+    report(desktop_.keyboardRefused(), desktop_.keyboardHeld(), keyboardReported_, "keyboard");
+    report(pointerRefused_, pointerHeld_, pointerReported_, "pointer");
+}
+
+// --- the lock layers
+
+Window X11Backend::lockLayerParent() {
+    if (screenLocks_.empty()) {
+        for (int s = 0; s < ScreenCount(display_); ++s) {
+            ScreenLock lock;
+            lock.layer = acquireLockLayer(display_, s);
+            // The root already tells us about its children and itself.
+            if (lock.layer.overlay) XSelectInput(display_, lock.layer.parent, kLayerMask);
+            screenLocks_.push_back(lock);
+        }
+    }
+    return screenLocks_[static_cast<std::size_t>(DefaultScreen(display_))].layer.parent;
+}
+
+std::vector<Window> X11Backend::lockWindows() const {
+    std::vector<Window> out;
+    // Bottom to top as restack keeps them: in the order they were made.
+    for (const auto& [form, window] : windows_)
+        if (window->isCover() && form->visible() && window->lockWindow()) out.push_back(window->lockWindow());
+    return out;
+}
+
+// Every screen but the default one gets a plain cover while a lock is up.
+void X11Backend::coverOtherScreens() {
+    lockLayerParent();
+    for (std::size_t s = 0; s < screenLocks_.size(); ++s) {
+        ScreenLock& lock = screenLocks_[s];
+        if (lock.cover || static_cast<int>(s) == DefaultScreen(display_)) continue;
+        const int screen = static_cast<int>(s);
+        // What happens to it comes as events of its parent, the layer.
+        lock.cover = makeCoverWindow(display_, screen, lock.layer.parent, BlackPixel(display_, screen), 0);
+        XMapRaised(display_, lock.cover);
+        stackDirty_ = true;
+    }
+}
+
+void X11Backend::releaseLockLayers() {
+    for (std::size_t s = 0; s < screenLocks_.size(); ++s) {
+        ScreenLock& lock = screenLocks_[s];
+        if (lock.cover) XDestroyWindow(display_, lock.cover);
+        if (lock.layer.overlay) XSelectInput(display_, lock.layer.parent, 0);
+        releaseLockLayer(display_, static_cast<int>(s), lock.layer);
+    }
+    screenLocks_.clear();
+}
+
+bool X11Backend::isLayerParent(Window xid) const {
+    for (const ScreenLock& lock : screenLocks_)
+        if (lock.layer.overlay && lock.layer.parent == xid) return true;
+    return false;
+}
+
+bool X11Backend::isScreenCover(Window xid) const {
+    for (const ScreenLock& lock : screenLocks_)
+        if (lock.cover && lock.cover == xid) return true;
+    return false;
+}
+
+// Another client unmapped, moved or resized a lock window, or unmapped a lock layer: each is
+// put back as it was made, and the grabs are taken anew (an unmap may have cost the focus).
+// Asked only after such an event; a lock left alone asks nothing.
+void X11Backend::defend() {
+    if (!defendCheck_) return;
+    defendCheck_ = false;
+    bool restored = false;
+    for (ScreenLock& lock : screenLocks_) {
+        XWindowAttributes attrs{};
+        if (lock.layer.overlay && XGetWindowAttributes(display_, lock.layer.parent, &attrs) &&
+            attrs.map_state == IsUnmapped) {
+            XMapWindow(display_, lock.layer.parent);
+            restored = true;
+        }
+        if (lock.cover && XGetWindowAttributes(display_, lock.cover, &attrs)) {
+            if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
+                XMoveResizeWindow(display_, lock.cover, 0, 0, kCoverExtent, kCoverExtent);
+                restored = true;
+            }
+            if (attrs.map_state == IsUnmapped) {
+                XMapWindow(display_, lock.cover);
+                restored = true;
+            }
+        }
+    }
+    for (auto& [form, window] : windows_)
+        if (form->visible() && window->restoreCover()) restored = true;
+    if (restored) {
+        regrab_ = true;
+        focusCheck_ = true;
+        focusDirty_ = true;
+        stackDirty_ = true;
+    }
 }
 
 bool X11Backend::ourWindowsInFront() {
@@ -322,20 +469,36 @@ bool X11Backend::ourWindowsInFront() {
     return ownsXid(focus);
 }
 
-void X11Backend::restack() {
-    stackDirty_ = false;
+void X11Backend::restack(bool lockOnly) {
+    if (!lockOnly) stackDirty_ = false;
     std::vector<Window> keepAbove, ours, transients;
     for (const auto& [form, window] : windows_)
         if (window->shown() && form->visible() && window->topmost && !window->isCover())
             keepAbove.push_back(window->xid());
-    for (const auto& [form, window] : windows_)
-        if (window->shown() && form->visible() && window->isCover()) keepAbove.push_back(window->xid());
+    const std::vector<Window> lock = lockWindows();
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
         ours.push_back(fl_xid(w));
         if (!dynamic_cast<FormWindow*>(w)) transients.push_back(fl_xid(w));
     }
-    if (!keepAbove.empty()) keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
-    stacking_.restack(keepAbove, ours);
+    std::vector<Window> lockOurs = lock;
+    for (const ScreenLock& s : screenLocks_)
+        if (s.cover) lockOurs.push_back(s.cover);
+    ours.insert(ours.end(), lockOurs.begin(), lockOurs.end());
+    const Window root = DefaultRootWindow(display_);
+    if (!lock.empty() && lockLayerParent() == root) {
+        // No overlay: the lock windows are the root's children, kept above every other.
+        keepAbove.insert(keepAbove.end(), lock.begin(), lock.end());
+        keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
+        lockStacking_.restack(root, keepAbove, ours);
+    } else {
+        if (!keepAbove.empty()) keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
+        if (!lockOnly) stacking_.restack(root, keepAbove, ours);
+        // Only lock windows (ours and the guard's) belong in the layer; ours are its children.
+        if (!lock.empty()) lockStacking_.restack(lockLayerParent(), lock, lockOurs);
+    }
+    if (lock.empty()) return;
+    for (const ScreenLock& s : screenLocks_)
+        if (s.cover) lockStacking_.restack(s.layer.parent, {s.cover}, lockOurs);
 }
 
 // What no event tells: a grab refused because another client holds the pointer or the
@@ -343,11 +506,15 @@ void X11Backend::restack() {
 // Everything else arrives as an event (a window mapped or restacked over ours, the focus
 // leaving ours), so a lock that holds what it needs sleeps until something happens.
 bool X11Backend::grabPending() const {
-    return (shownCover() && !pointerHeld_) || desktop_.keyboardRefused() || stacking_.deferred();
+    return (shownCover() && !pointerHeld_) || desktop_.keyboardRefused() || lockStacking_.deferred();
 }
 
 void X11Backend::scheduleGuard() {
-    if (!ended_ && !guardScheduled_ && grabPending()) {
+    if (ended_ || guardScheduled_) return;
+    if (grabPending()) {
+        Fl::add_timeout(kGrabRetrySeconds, &X11Backend::onGuard, this);
+        guardScheduled_ = true;
+    } else if (stacking_.deferred()) {
         Fl::add_timeout(kGuardSeconds, &X11Backend::onGuard, this);
         guardScheduled_ = true;
     }
@@ -356,16 +523,9 @@ void X11Backend::scheduleGuard() {
 void X11Backend::onGuard(void* data) {
     auto* self = static_cast<X11Backend*>(data);
     self->guardScheduled_ = false;
-    if (self->stacking_.deferred()) self->stackDirty_ = true;
+    if (self->stacking_.deferred() || self->lockStacking_.deferred()) self->stackDirty_ = true;
     self->focusCheck_ = true;
     self->sync();
-}
-
-std::vector<Window> X11Backend::lockWindows() const {
-    std::vector<Window> ids;
-    for (const auto& [form, window] : windows_)
-        if (form->visible() && window->shown() && window->isCover()) ids.push_back(window->xid());
-    return ids;
 }
 
 void X11Backend::retakeInput() {
@@ -377,23 +537,91 @@ void X11Backend::retakeInput() {
     sync();
 }
 
+// --- the lock layers' events
+
+namespace {
+// The window an event of a parent's SubstructureNotify (or a window's StructureNotify) is about.
+Window subjectOf(const XEvent& e) {
+    switch (e.type) {
+        case MapNotify: return e.xmap.window;
+        case UnmapNotify: return e.xunmap.window;
+        case ConfigureNotify: return e.xconfigure.window;
+        case CirculateNotify: return e.xcirculate.window;
+        case ReparentNotify: return e.xreparent.window;
+        case DestroyNotify: return e.xdestroywindow.window;
+        case GravityNotify: return e.xgravity.window;
+        default: return e.xany.window;
+    }
+}
+}  // namespace
+
+bool X11Backend::isOurLockWindow(Window xid) const {
+    if (isScreenCover(xid)) return true;
+    for (const auto& [form, window] : windows_)
+        if (window->lockWindow() && window->lockWindow() == xid) return true;
+    return false;
+}
+
+// Answered at once, in the event handler: each moment another client's window spends above a
+// lock window, or the layer spends unmapped, the desktop may show.
+void X11Backend::onLayerEvent(const XEvent& e) {
+    const Window subject = subjectOf(e);
+    if (isLayerParent(subject)) {
+        // The overlay itself, unmapped by another client: every lock window went with it.
+        if (e.type == UnmapNotify) {
+            XMapWindow(display_, subject);
+            XFlush(display_);
+            defendCheck_ = true;
+        }
+        return;
+    }
+    if (isOurLockWindow(subject)) {
+        if (e.type == UnmapNotify ||
+            (e.type == ConfigureNotify && !coverInPlace(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width,
+                                                        e.xconfigure.height)))
+            defendCheck_ = true;
+        // Lowered? (Our own raises come here too, and find nothing to do.)
+        if (e.type == ConfigureNotify || e.type == CirculateNotify) restack(true);
+        return;
+    }
+    // Another client's window mapped or restacked in the layer: ours go back on top of it.
+    if (e.type == MapNotify || e.type == ConfigureNotify || e.type == CirculateNotify) restack(true);
+}
+
 // --- X events FLTK does not look at
 
 int X11Backend::systemHandler(void* event, void* data) {
     auto* self = static_cast<X11Backend*>(data);
     self->onXEvent(*static_cast<const XEvent*>(event));
     const auto& e = *static_cast<const XEvent*>(event);
-    // Events about other clients' windows (and keys the grab sent to the root) are ours alone.
-    return e.xany.window == DefaultRootWindow(self->display_) ? 1 : 0;
+    // Events about other clients' windows (and keys and clicks the grabs sent to the root), the
+    // lock layers and the plain covers are ours alone.
+    const Window w = e.xany.window;
+    return w == DefaultRootWindow(self->display_) || self->isLayerParent(w) ? 1 : 0;
 }
 
 void X11Backend::onXEvent(const XEvent& e) {
     const Window root = DefaultRootWindow(display_);
+    if (monitors_.changedBy(e)) {
+        // Monitors came, went or moved: the lock screens go to the primary one again.
+        XRRUpdateConfiguration(const_cast<XEvent*>(&e));
+        if (monitors_.refresh())
+            for (auto& [form, window] : windows_)
+                if (window->wantsCover()) window->layout();
+        defendCheck_ = true;
+        return;
+    }
+    if (isLayerParent(e.xany.window)) {
+        onLayerEvent(e);
+        return;
+    }
     if (e.xany.window == root) {
+        // Without Composite the lock windows are the root's children.
+        if (!screenLocks_.empty() && !screenLocks_.front().layer.overlay) onLayerEvent(e);
         switch (e.type) {
             case ConfigureNotify:
-                if (e.xconfigure.window == root) {
-                    // Monitors changed: every lock screen follows the new desktop.
+                if (e.xconfigure.window == root && monitors_.refresh()) {
+                    // The root changed size: the lock screens go to the primary monitor again.
                     for (auto& [form, window] : windows_)
                         if (window->wantsCover()) window->layout();
                 }
@@ -423,9 +651,13 @@ void X11Backend::onXEvent(const XEvent& e) {
                     XSetInputFocus(display_, w->xid(), RevertToParent, CurrentTime);
                     focusDirty_ = true;
                 }
-                pointerHeld_ = pointerHeld_ && !w->isCover();
                 stackDirty_ = true;
             }
+            break;
+        case UnmapNotify:
+        case ConfigureNotify:
+            // A lock screen's own window unmapped, moved or resized by another client?
+            if (FormWindow* w = windowOfXid(e.xany.window); w && w->isCover()) defendCheck_ = true;
             break;
         case FocusOut:
             // Only our windows ask for focus events, those going away included.

@@ -16,6 +16,8 @@
 #include "forms/x11/atoms.h"
 #include "forms/x11/due_timer.h"
 #include "forms/x11/early_cover.h"
+#include "forms/x11/lock_layer.h"
+#include "forms/x11/monitors.h"
 #include "forms/x11/stacking.h"
 #include "forms/x11/x11_desktop.h"
 
@@ -23,9 +25,6 @@ namespace forms::x11 {
 
 class FormWindow;
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
 struct Offset {
     int x = 0, y = 0;
 };
@@ -70,21 +69,24 @@ public:
 
     // For the form windows.
     const Atoms& atoms() const { return atoms_; }
-    Rect desktopRect() const;    // the root window: every monitor
-    Rect firstMonitor() const;   // where Screen.Width and Screen.Height come from
+    Rect firstMonitor() const;   // the primary monitor: where Screen.Width and Screen.Height come from
     Offset clientOffset(BorderStyle style) const;
     bool mirroring() const { return mirroring_ > 0; }
     void whileMirroring(const std::function<void()>& fn);
 
     X11Desktop& desktop() { return desktop_; }
 
-    // For the lock guard: the lock screens' windows on screen now; a hook run after every sync
-    // (the lock state may have changed) and one run when the program has ended, before the
-    // desktop is given back; and taking keyboard and pointer at once when the guard let go.
-    std::vector<Window> lockWindows() const;
+    // For the lock guard: a hook run after every sync (the lock state may have changed) and one
+    // run when the program has ended, before the desktop is given back; and taking keyboard and
+    // pointer at once when the guard let go.
     std::function<void()> afterSync;
     std::function<void()> beforeGiveBack;
     void retakeInput();
+    // The lock layer of the default screen, taken when the first lock window is made and held
+    // while any is up: the parent of every lock window.
+    Window lockLayerParent();
+    // The lock windows now up, bottom to top (what the guard's cover keeps directly below).
+    std::vector<Window> lockWindows() const;
 
 private:
     FormWindow* windowOf(const Form& form) const;
@@ -98,8 +100,18 @@ private:
     void bringForward();
     void holdLock();
     bool ourWindowsInFront();
-    void restack();
+    // lockOnly: only the lock windows, in their layer (answering an event about the layer).
+    void restack(bool lockOnly = false);
+    void onLayerEvent(const XEvent& event);
+    bool isOurLockWindow(Window xid) const;
     void takeDownEarlyCover();
+    void grabPointer();
+    void reportGrabs(bool lockUp);
+    void coverOtherScreens();
+    void releaseLockLayers();
+    void defend();
+    bool isLayerParent(Window xid) const;
+    bool isScreenCover(Window xid) const;
     bool grabPending() const;
     void scheduleGuard();
     void onXEvent(const XEvent& event);
@@ -110,7 +122,16 @@ private:
     Display* display_;
     Atoms atoms_;
     X11Desktop desktop_;
+    Monitors monitors_;
     Stacking stacking_;
+    Stacking lockStacking_;
+    // Per screen, while a lock is up: the lock layer, and on every screen but the default one a
+    // plain cover in it (the lock screens cover the default one).
+    struct ScreenLock {
+        LockLayer layer;
+        Window cover = 0;
+    };
+    std::vector<ScreenLock> screenLocks_;
     Engine* engine_ = nullptr;
     bool ended_ = false;
     bool wmRunning_ = false;
@@ -126,6 +147,14 @@ private:
     bool stackDirty_ = false;
     bool guardScheduled_ = false;
     bool pointerHeld_ = false;
+    bool pointerRefused_ = false;
+    // Whether a refused grab was reported on stderr (and its taking is still to be reported).
+    bool keyboardReported_ = false;
+    bool pointerReported_ = false;
+    // Another client may have unmapped, moved or resized a lock window or a layer.
+    bool defendCheck_ = false;
+    // Both grabs are taken anew at the next sync (after a lock window was put back).
+    bool regrab_ = false;
     // Whether the focus may have gone to another client since it was last looked at.
     bool focusCheck_ = true;
     Window ownFocusRequest_ = 0;

@@ -94,7 +94,7 @@ user32::Bool X11Desktop::SystemParametersInfoA(user32::Uint action, user32::Uint
         std::memcpy(pvParam, &old, sizeof old);
     }
     saver_ = param != 0;
-    holdKeyboard();
+    if (!grabAtSync) holdKeyboard();
     return 1;
 }
 

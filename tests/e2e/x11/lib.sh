@@ -12,16 +12,16 @@ start_window() {
 }
 
 # The one shown window of a form (its X class instance is the form's name); empty after 10 s.
-# (xdotool gives up on a search when a window vanishes under it, so each try is a new search.)
+# (The probe looks into the Composite overlay, where the lock screens are and xdotool does not look.)
 form_window() {
   local found="" deadline=$((SECONDS + 10))
   while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    found=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -n1 || true)
+    found=$("$X_PROBE" find "$1" 2>/dev/null || true)
     [ -n "$found" ] || sleep 0.05
   done
   echo "$found"
 }
-visible() { [ -n "$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null)" ]; }
+visible() { "$X_PROBE" find "$1" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
 
 # Where a window's client area is on the screen, and its size: sets X, Y, WIDTH, HEIGHT.

@@ -61,7 +61,7 @@ step "closing the lock without the password brings it back"
 xdotool key Tab
 xdotool type --delay 20 xx
 xdotool key alt+F4
-relocked() { local w; w=$(xdotool search --onlyvisible --classname '^Form1$' 2>/dev/null | head -n1); [ -n "$w" ] && [ "$w" != "$LOCK" ]; }
+relocked() { local w; w=$("$X_PROBE" find Form1 2>/dev/null); [ -n "$w" ] && [ "$w" != "$LOCK" ]; }
 expect "a new lock screen replaces the closed one" relocked
 hidden Form4 || fail "the more-options dialog stayed up"
 keyboard_held || fail "the keyboard came free during the relay"
