@@ -26,7 +26,8 @@ FormWindow::FormWindow(X11Backend& backend, Form& form)
         if (Fl_Widget* w = makeWidget(*c, *this)) widgets_.emplace_back(c, w);
     }
     end();
-    if (Fl_RGB_Image* big = appIcon32()) {
+    // Only a form whose design carries the icon shows one (as on Windows).
+    if (Fl_RGB_Image* big = form.icon() == Picture::AppIcon ? appIcon32() : nullptr) {
         const Fl_RGB_Image* icons[2] = {big, appIcon16()};
         this->icons(icons, icons[1] ? 2 : 1);
     }
@@ -66,8 +67,12 @@ void FormWindow::layout() {
         h = std::max(1, toPixels(form_.scaleHeight()));
         offsetX_ = offsetY_ = 0;
     }
+    placeX_ = x;
+    placeY_ = y;
     if (x != this->x() || y != this->y() || w != this->w() || h != this->h()) {
+        placing_ = true;
         resize(x, y, w, h);
+        placing_ = false;
         size_range(w, h, w, h);
     }
     backend_.whileMirroring([&] {
@@ -133,7 +138,7 @@ void FormWindow::makeXWindow() {
                                      mask, &attrs);
     Fl_X* xp = Fl_X::set_xid(this, xid);
     setWindowHints(xid);
-    xp->set_icons();
+    if (form_.icon() == Picture::AppIcon) xp->set_icons();
     XMapWindow(d, xid);
     set_visible();
     const int previous = Fl::e_number;
@@ -174,11 +179,12 @@ void FormWindow::setWindowHints(Window xid) {
 
     std::vector<Atom> state;
     if (form_.borderStyle() == BorderStyle::FixedToolWindow) {
-        // A title bar with a close box only: move and close, no resize, minimise or maximise.
+        // A title bar with a close box only: close, and move where the form is moveable; no
+        // resize, minimise or maximise.
         constexpr long kFunctions = 1, kDecorations = 2;
         constexpr long kFuncMove = 4, kFuncClose = 32;
         constexpr long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
-        const long motif[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+        const long motif[5] = {kFunctions | kDecorations, (form_.moveable() ? kFuncMove : 0) | kFuncClose,
                                kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
         XChangeProperty(d, xid, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
@@ -196,6 +202,22 @@ void FormWindow::setWindowHints(Window xid) {
     if (topmost) state.push_back(atoms.stateAbove);
     XChangeProperty(d, xid, atoms.wmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
+void FormWindow::resize(int x, int y, int w, int h) {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (placing_ || !shown() || cover_ || retired_ || form_.moveable()) return;
+    // FLTK reports here where the window system put the window. A window manager that moved a
+    // form the user may not move gets it put back, once for each place it moves it to: one
+    // that keeps it somewhere else on purpose is not asked again and again.
+    if (x == placeX_ && y == placeY_) {
+        refusedX_ = refusedY_ = -1;
+        return;
+    }
+    if (x == refusedX_ && y == refusedY_) return;
+    refusedX_ = x;
+    refusedY_ = y;
+    XMoveWindow(fl_display, fl_xid(this), placeX_, placeY_);
 }
 
 void FormWindow::draw() {

@@ -50,6 +50,7 @@ public:
 
     int handle(int event) override;
     void draw() override;
+    void resize(int x, int y, int w, int h) override;
 
 private:
     Engine& engine() const;
@@ -64,6 +65,10 @@ private:
     Form& form_;
     std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
     int offsetX_ = 0, offsetY_ = 0;
+    // Where the runtime places the window; a place the window system chose instead.
+    int placeX_ = 0, placeY_ = 0;
+    int refusedX_ = -1, refusedY_ = -1;
+    bool placing_ = false;
     // The last pointer position reported; a motion to the same spot is no move.
     int lastPointerX_ = -1, lastPointerY_ = -1;
     bool cover_ = false;
