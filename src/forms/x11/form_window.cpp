@@ -4,7 +4,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <algorithm>
 #include <cmath>

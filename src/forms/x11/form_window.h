@@ -3,7 +3,7 @@
 // It mirrors the form's properties and turns the user's input into the runtime's events.
 // A borderless maximised form is a lock screen: an override-redirect cover over every monitor.
 #include <FL/Fl_Double_Window.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <utility>
 #include <vector>

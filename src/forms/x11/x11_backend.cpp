@@ -1,7 +1,7 @@
 #include "forms/x11/x11_backend.h"
 
 #include <FL/Fl.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <algorithm>
 

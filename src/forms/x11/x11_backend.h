@@ -3,7 +3,7 @@
 // real time. Changes of which windows show, which is in front and which holds the keyboard are
 // gathered while a handler runs and put on screen together when it has finished, so a lock
 // screen that is replaced within one event never leaves the desktop uncovered.
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <chrono>
 #include <functional>
