@@ -37,6 +37,24 @@ FormWindow::FormWindow(X11Backend& backend, Form& form)
 
 FormWindow::~FormWindow() { hide(); }
 
+namespace {
+XContext formWindowContext() {
+    static const XContext context = XUniqueContext();
+    return context;
+}
+}  // namespace
+
+FormWindow* FormWindow::ofXid(Window xid) {
+    XPointer found = nullptr;
+    if (!xid || !fl_display || XFindContext(fl_display, xid, formWindowContext(), &found) != 0) return nullptr;
+    return reinterpret_cast<FormWindow*>(found);
+}
+
+void FormWindow::hide() {
+    if (shown()) XDeleteContext(fl_display, fl_xid(this), formWindowContext());
+    Fl_Double_Window::hide();
+}
+
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
 bool FormWindow::wantsCover() const {
@@ -137,6 +155,7 @@ void FormWindow::makeXWindow() {
                                      static_cast<unsigned>(h()), 0, fl_visual->depth, InputOutput, fl_visual->visual,
                                      mask, &attrs);
     Fl_X* xp = Fl_X::set_xid(this, xid);
+    XSaveContext(d, xid, formWindowContext(), reinterpret_cast<XPointer>(this));
     setWindowHints(xid);
     if (form_.icon() == Picture::AppIcon) xp->set_icons();
     XMapWindow(d, xid);

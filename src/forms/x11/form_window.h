@@ -21,6 +21,8 @@ public:
     ~FormWindow() override;
 
     Form& form() const { return form_; }
+    // The form window an X window is, if it is one of ours (kept with the X window itself).
+    static FormWindow* ofXid(Window xid);
     // Borderless and maximised: covers the desktop.
     bool wantsCover() const;
     bool isCover() { return shown() && cover_; }
@@ -50,6 +52,7 @@ public:
 
     int handle(int event) override;
     void draw() override;
+    void hide() override;
     void resize(int x, int y, int w, int h) override;
 
 private:

@@ -120,6 +120,7 @@ private:
     EarlyCover* earlyCover_ = nullptr;
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
+    std::map<user32::Hwnd, FormWindow*> handles_;  // the user32 layer's handles of the windows above
     std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync
     Form* toActivate_ = nullptr;
     bool focusDirty_ = false;
