@@ -6,7 +6,7 @@
 // Built as the program is: the x11 backend and the program's own handlers, nothing else that
 // implements the user32 interface, and the same link-time optimisation. What the compiler can
 // make of the primitives' calls depends on that, so the figure is the program's.
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <benchmark/benchmark.h>
 

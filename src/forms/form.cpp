@@ -21,6 +21,7 @@ void Form::resetToDesign() {
     borderStyle_ = BorderStyle::None;
     startUpPosition_ = StartUpPosition::Manual;
     showInTaskbar_ = true;
+    moveable_ = true;
     backColor_.reset();
     icon_ = Picture::None;
     picture_ = Picture::None;

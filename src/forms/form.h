@@ -84,6 +84,8 @@ public:
     double scaleHeight() const;
     BorderStyle borderStyle() const { return borderStyle_; }
     bool showInTaskbar() const { return showInTaskbar_; }
+    // Whether the user may move the window (by its title bar or from its window menu).
+    bool moveable() const { return moveable_; }
     Colour BackColor() const { return backColor_; }
     Picture icon() const { return icon_; }
     Picture picture() const { return picture_; }
@@ -103,6 +105,7 @@ protected:
     void setClientSize(double width, double height) { clientWidth_ = width; clientHeight_ = height; }
     void setDesignPosition(double left, double top) { left_ = left; top_ = top; }
     void setShowInTaskbar(bool v) { showInTaskbar_ = v; }
+    void setMoveable(bool v) { moveable_ = v; }
     void setBackColor(Colour c) { backColor_ = c; }
     void setIcon(Picture p) { icon_ = p; }
     void setPicture(Picture p) { picture_ = p; }
@@ -133,6 +136,7 @@ private:
     BorderStyle borderStyle_ = BorderStyle::None;
     StartUpPosition startUpPosition_ = StartUpPosition::Manual;
     bool showInTaskbar_ = true;
+    bool moveable_ = true;
     Colour backColor_;
     Picture icon_ = Picture::None;
     Picture picture_ = Picture::None;

@@ -22,6 +22,7 @@ void Form1::design() {
     setStartUpPosition(forms::StartUpPosition::CenterScreen);
     setWindowState(forms::vbMaximized);
     setShowInTaskbar(false);
+    setMoveable(false);
     setIcon(forms::Picture::AppIcon);
 
     Text1.move(240, 1920, 2895, 285);

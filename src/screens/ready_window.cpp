@@ -26,6 +26,7 @@ void Form5::design() {
     setBorderStyle(forms::BorderStyle::FixedToolWindow);
     setClientSize(885, 495);
     setShowInTaskbar(false);
+    setMoveable(false);
     setPicture(forms::Picture::AppIcon);
 
     OpNMenu.setCaption("Karvelo");

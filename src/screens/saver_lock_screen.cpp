@@ -35,6 +35,7 @@ void Form3::design() {
     setStartUpPosition(forms::StartUpPosition::CenterScreen);
     setWindowState(forms::vbMaximized);
     setShowInTaskbar(false);
+    setMoveable(false);
 
     Label1.move(120, 4320, 10575, 495);
     Label1.setBackColor(kBlack);

@@ -156,6 +156,10 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
         case WM_PAINT:
             paintForm(fw);
             return 0;
+        case WM_SYSCOMMAND:
+            // Dragging the title bar and "Move" from the keyboard both arrive as SC_MOVE.
+            if (!form.moveable() && (wp & 0xFFF0) == SC_MOVE) return 0;
+            break;
         case WM_GETMINMAXINFO:
             // A small form keeps its designed size instead of the window system's smallest
             // title-bar width, so its place (the ready window's right edge) is where it was put.

@@ -147,6 +147,9 @@ std::uintptr_t Win32Backend::createWindow(Form& form) {
         throw std::runtime_error("cannot create the window of " + form.name() + " (error " + std::to_string(error) +
                                  ")");
     }
+    // A form the user may not move has no "Move" in its window menu (WM_SYSCOMMAND refuses it too).
+    if (!form.moveable())
+        if (HMENU menu = GetSystemMenu(hwnd, FALSE)) DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     if (form.icon() == Picture::AppIcon) {
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(gdi_.icon(true)));
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(gdi_.icon(false)));

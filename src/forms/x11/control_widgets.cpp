@@ -1,4 +1,4 @@
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 #include "forms/x11/control_widgets.h"
 
 #include <FL/Fl.H>

@@ -2,7 +2,7 @@
 // it, and termination signals as events of the loop. The launcher has opened the display
 // and, when a lock was asked for, covered the screen.
 #include <FL/Fl.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <cstdio>
 #include <exception>

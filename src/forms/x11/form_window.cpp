@@ -4,7 +4,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,8 @@ FormWindow::FormWindow(X11Backend& backend, Form& form)
         if (Fl_Widget* w = makeWidget(*c, *this)) widgets_.emplace_back(c, w);
     }
     end();
-    if (Fl_RGB_Image* big = appIcon32()) {
+    // Only a form whose design carries the icon shows one (as on Windows).
+    if (Fl_RGB_Image* big = form.icon() == Picture::AppIcon ? appIcon32() : nullptr) {
         const Fl_RGB_Image* icons[2] = {big, appIcon16()};
         this->icons(icons, icons[1] ? 2 : 1);
     }
@@ -36,6 +37,24 @@ FormWindow::FormWindow(X11Backend& backend, Form& form)
 }
 
 FormWindow::~FormWindow() { unrealize(); }
+
+namespace {
+XContext formWindowContext() {
+    static const XContext context = XUniqueContext();
+    return context;
+}
+}  // namespace
+
+FormWindow* FormWindow::ofXid(Window xid) {
+    XPointer found = nullptr;
+    if (!xid || !fl_display || XFindContext(fl_display, xid, formWindowContext(), &found) != 0) return nullptr;
+    return reinterpret_cast<FormWindow*>(found);
+}
+
+void FormWindow::hide() {
+    if (shown()) XDeleteContext(fl_display, fl_xid(this), formWindowContext());
+    Fl_Double_Window::hide();
+}
 
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
@@ -66,8 +85,12 @@ void FormWindow::layout() {
         h = std::max(1, toPixels(form_.scaleHeight()));
         offsetX_ = offsetY_ = 0;
     }
+    placeX_ = x;
+    placeY_ = y;
     if (x != this->x() || y != this->y() || w != this->w() || h != this->h()) {
+        placing_ = true;
         resize(x, y, w, h);
+        placing_ = false;
         size_range(w, h, w, h);
     }
     backend_.whileMirroring([&] {
@@ -185,8 +208,9 @@ void FormWindow::makeXWindow() {
                                      static_cast<unsigned>(h()), 0, fl_visual->depth, InputOutput, fl_visual->visual,
                                      mask, &attrs);
     Fl_X* xp = Fl_X::set_xid(this, xid);
+    XSaveContext(d, xid, formWindowContext(), reinterpret_cast<XPointer>(this));
     setWindowHints(xid);
-    xp->set_icons();
+    if (form_.icon() == Picture::AppIcon) xp->set_icons();
     XMapWindow(d, xid);
     // Mapped with its content already in it: the lock layer shows both at once, on top.
     if (lockWindow_) XMapRaised(d, lockWindow_);
@@ -229,11 +253,12 @@ void FormWindow::setWindowHints(Window xid) {
 
     std::vector<Atom> state;
     if (form_.borderStyle() == BorderStyle::FixedToolWindow) {
-        // A title bar with a close box only: move and close, no resize, minimise or maximise.
+        // A title bar with a close box only: close, and move where the form is moveable; no
+        // resize, minimise or maximise.
         constexpr long kFunctions = 1, kDecorations = 2;
         constexpr long kFuncMove = 4, kFuncClose = 32;
         constexpr long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
-        const long motif[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+        const long motif[5] = {kFunctions | kDecorations, (form_.moveable() ? kFuncMove : 0) | kFuncClose,
                                kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
         XChangeProperty(d, xid, atoms.motifHints, atoms.motifHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
@@ -251,6 +276,22 @@ void FormWindow::setWindowHints(Window xid) {
     if (topmost) state.push_back(atoms.stateAbove);
     XChangeProperty(d, xid, atoms.wmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
+void FormWindow::resize(int x, int y, int w, int h) {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (placing_ || !shown() || cover_ || retired_ || form_.moveable()) return;
+    // FLTK reports here where the window system put the window. A window manager that moved a
+    // form the user may not move gets it put back, once for each place it moves it to: one
+    // that keeps it somewhere else on purpose is not asked again and again.
+    if (x == placeX_ && y == placeY_) {
+        refusedX_ = refusedY_ = -1;
+        return;
+    }
+    if (x == refusedX_ && y == refusedY_) return;
+    refusedX_ = x;
+    refusedY_ = y;
+    XMoveWindow(fl_display, fl_xid(this), placeX_, placeY_);
 }
 
 void FormWindow::draw() {

@@ -5,7 +5,7 @@
 // of the form's colour over every monitor, as large as the root can grow) holding the form's
 // own window on the primary monitor, as a maximised window fills its monitor.
 #include <FL/Fl_Double_Window.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <utility>
 #include <vector>
@@ -23,6 +23,8 @@ public:
     ~FormWindow() override;
 
     Form& form() const { return form_; }
+    // The form window an X window is, if it is one of ours (kept with the X window itself).
+    static FormWindow* ofXid(Window xid);
     // Borderless and maximised: covers the desktop.
     bool wantsCover() const;
     bool isCover() { return shown() && cover_; }
@@ -57,6 +59,8 @@ public:
 
     int handle(int event) override;
     void draw() override;
+    void hide() override;
+    void resize(int x, int y, int w, int h) override;
 
 private:
     Engine& engine() const;
@@ -71,6 +75,10 @@ private:
     Form& form_;
     std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
     int offsetX_ = 0, offsetY_ = 0;
+    // Where the runtime places the window; a place the window system chose instead.
+    int placeX_ = 0, placeY_ = 0;
+    int refusedX_ = -1, refusedY_ = -1;
+    bool placing_ = false;
     // The last pointer position reported; a motion to the same spot is no move.
     int lastPointerX_ = -1, lastPointerY_ = -1;
     bool cover_ = false;

@@ -1,7 +1,7 @@
 #include "forms/x11/x11_backend.h"
 
 #include <FL/Fl.H>
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -110,6 +110,7 @@ void X11Backend::whileMirroring(const std::function<void()>& fn) {
 std::uintptr_t X11Backend::createWindow(Form& form) {
     auto window = std::make_unique<FormWindow>(*this, form);
     const auto handle = reinterpret_cast<std::uintptr_t>(window.get());
+    handles_[handle] = window.get();
     windows_[&form] = std::move(window);
     return handle;
 }
@@ -117,6 +118,7 @@ std::uintptr_t X11Backend::createWindow(Form& form) {
 void X11Backend::destroyWindow(Form& form) {
     const auto it = windows_.find(&form);
     if (it == windows_.end()) return;
+    handles_.erase(reinterpret_cast<std::uintptr_t>(it->second.get()));
     it->second->retire();
     // Taken down at the next sync, after any window that replaces it is up.
     retired_.push_back(std::move(it->second));
@@ -686,23 +688,18 @@ FormWindow* X11Backend::windowOf(const Form& form) const {
 }
 
 FormWindow* X11Backend::windowOfHandle(user32::Hwnd handle) const {
-    for (const auto& [form, window] : windows_)
-        if (reinterpret_cast<std::uintptr_t>(window.get()) == handle) return window.get();
-    return nullptr;
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : it->second;
 }
 
 FormWindow* X11Backend::windowOfXid(Window xid) const {
-    if (!xid) return nullptr;
-    for (const auto& [form, window] : windows_)
-        if (window->shown() && window->xid() == xid) return window.get();
-    return nullptr;
+    FormWindow* w = FormWindow::ofXid(xid);
+    return w && !w->retired() ? w : nullptr;
 }
 
 bool X11Backend::ownsXid(Window xid) const {
-    if (xid == kXNone || xid == PointerRoot) return false;
-    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-        if (fl_xid(w) == xid) return true;
-    return false;
+    // FLTK keeps every window of ours, message boxes and menus too, with its X window.
+    return xid != kXNone && xid != PointerRoot && fl_find(xid) != nullptr;
 }
 
 }  // namespace forms::x11

@@ -3,7 +3,7 @@
 // real time. Changes of which windows show, which is in front and which holds the keyboard are
 // gathered while a handler runs and put on screen together when it has finished, so a lock
 // screen that is replaced within one event never leaves the desktop uncovered.
-#include "forms/x11/xlib.h"
+#include "forms/x11/fltk_x.h"
 
 #include <chrono>
 #include <functional>
@@ -141,6 +141,7 @@ private:
     EarlyCover* earlyCover_ = nullptr;
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
+    std::map<user32::Hwnd, FormWindow*> handles_;  // the user32 layer's handles of the windows above
     std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync
     Form* toActivate_ = nullptr;
     bool focusDirty_ = false;

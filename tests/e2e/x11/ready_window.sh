@@ -17,6 +17,10 @@ click_twips "$OPTIONS" $((3240 + 735 / 2)) $((2160 + 435 / 2))
 MORE=$(form_window Form4)
 [ -n "$MORE" ] || fail "no more-options dialog"
 [ "$(xdotool getwindowname "$MORE")" = "More Karvelo Options" ] || fail "more-options caption"
+# (Openbox puts a default icon of its own on a window that has none: asked on a bare server.)
+if [ -z "${KARVELO_E2E_WM:-}" ]; then
+  [[ "$(xprop -id "$MORE" _NET_WM_ICON)" == *"not found"* ]] || fail "the more-options dialog shows an icon its design does not have"
+fi
 click_twips "$MORE" $((2880 + 150)) 97
 xdotool key alt+F4
 expect "Alt+F4 closes the more-options dialog" hidden Form4
@@ -45,6 +49,15 @@ geometry "$READY"
 # manager's frame (about 3 pixels a side, a 21-pixel title bar) moves the client area in.
 if [ -n "${KARVELO_E2E_WM:-}" ]; then right=1018 top=30; else right=1023 top=5; fi
 [ $((X + WIDTH)) -ge "$right" ] && [ "$Y" -le "$top" ] || fail "the ready window is not at the top right: $X,$Y ${WIDTH}x$HEIGHT"
+
+step "the ready window cannot be moved: the window manager is offered no move, and a move is undone"
+# Motif hints: functions and decorations given (0x3); of the functions only close (0x20).
+hints=$(xprop -id "$READY" _MOTIF_WM_HINTS)
+[[ "$hints" == *"= 0x3, 0x20,"* ]] || fail "the ready window offers the window manager a move: $hints"
+PLACE_X=$X PLACE_Y=$Y
+xdotool windowmove "$READY" 100 300
+at_place() { geometry "$READY"; [ "$X" = "$PLACE_X" ] && [ "$Y" = "$PLACE_Y" ]; }
+expect "the ready window goes back to its place" at_place
 
 step "the ready window stays above a window raised after it"
 start_window normal
