@@ -10,6 +10,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/sync.h>
 
 #undef Bool
 #undef None
