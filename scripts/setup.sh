@@ -6,12 +6,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 what=${1:-test}
-build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev libx11-xcb-dev fonts-liberation)
+build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev fonts-liberation)
 # Making the .deb: dpkg-shlibdeps works out its dependencies, CPack finds the binaries with file.
 package_packages=(dpkg-dev file)
 # The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2).
-test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox fonts-liberation
+test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2)
 
 case "$what" in
