@@ -53,7 +53,7 @@ install -m 755 /usr/bin/slock "$work/slock"
 probe=("$build/karvelo_x_probe" lock-time)
 lockers=(floor)
 if [ -x "$build/karvelo98" ]; then
-  lockers+=(karvelo98 karvelo98-saver)
+  lockers+=(karvelo98 karvelo98-saver karvelo98-marquee)
 else
   echo "karvelo98 is not built yet: measuring the others only" >&2
 fi
@@ -65,6 +65,9 @@ locker_argv() {
     floor) argv=("$build/bench/floor_lock") ;;
     karvelo98) argv=("$build/karvelo98" '\bench\Marquee\a') ;;
     karvelo98-saver) argv=("$build/karvelo98" '\bench\Marquee\b') ;;
+    # A marquee other than "Marquee" loads the screen-saver lock hidden behind the normal one,
+    # and its marquee timer ticks while hidden (as the program is written).
+    karvelo98-marquee) argv=("$build/karvelo98" '\bench\Hello\a') ;;
     i3lock) argv=(i3lock -n -c 000000) ;;
     slock) argv=("$work/slock") ;;
     # Told not to use the composite overlay, it covers the screen with ordinary windows that a
@@ -140,7 +143,7 @@ function row3(key, fmt) { return sprintf("| " fmt " | " fmt " | " fmt " |", lo[k
   for (i = 2; i <= NF; i++) { split($i, kv, "="); vals[name, kv[1]] = vals[name, kv[1]] " " kv[2] }
 }
 END {
-  fields = "lock_ms rss_kib cpu_ms wakeups preempted x_cpu_ms x_wakeups"
+  fields = "lock_ms rss_kib cpu_ms wakeups preempted x_cpu_ms x_wakeups guard_rss_kib"
   nf = split(fields, f, " ")
   for (k = 1; k <= count; k++) for (i = 1; i <= nf; i++) stats(order[k] SUBSEP f[i], vals[order[k], f[i]])
 
@@ -152,6 +155,14 @@ END {
   print "| program | min | median | max |\n|---|---:|---:|---:|"
   for (k = 1; k <= count; k++) {
     key = order[k] SUBSEP "rss_kib"; lo[key] /= 1024; med[key] /= 1024; hi[key] /= 1024
+    print "| " order[k] " " row3(key, "%.2f")
+  }
+
+  print "\n### Peak RSS of karvelo98'"'"'s lock guard (MiB, its own process, part of the tree above)\n"
+  print "| program | min | median | max |\n|---|---:|---:|---:|"
+  for (k = 1; k <= count; k++) {
+    if (order[k] !~ /^karvelo98/) continue
+    key = order[k] SUBSEP "guard_rss_kib"; lo[key] /= 1024; med[key] /= 1024; hi[key] /= 1024
     print "| " order[k] " " row3(key, "%.2f")
   }
 
@@ -186,9 +197,14 @@ END {
     sprintf("%.2f MiB vs %.2f and %.2f MiB", rss, med["i3lock", "rss_kib"], med["xsecurelock", "rss_kib"]))
   verdict("zero wakeups on the normal lock screen", hi["karvelo98", "wakeups"] == 0,
     sprintf("at most %d in %d s", hi["karvelo98", "wakeups"], idle_s))
+  verdict("the lock guard'"'"'s peak RSS at most 1.5 MiB", hi["karvelo98", "guard_rss_kib"] <= 1.5,
+    sprintf("at most %.2f MiB", hi["karvelo98", "guard_rss_kib"]))
   ticks = int((idle_s * 1000 + 149) / 150)
   verdict("screen-saver lock wakes only for its marquee ticks", hi["karvelo98-saver", "wakeups"] <= ticks,
     sprintf("at most %d wakeups for %d ticks", hi["karvelo98-saver", "wakeups"], ticks))
+  if ("karvelo98-marquee" in seen)
+    printf "- the normal lock with a marquee other than \"Marquee\": %d wakeups in %d s (the hidden screen-saver lock'"'"'s %d marquee ticks; not a target)\n",
+      med["karvelo98-marquee", "wakeups"], idle_s, ticks
   if (np > 0) verdict("a pointer move over the options dialog under 10 us", med["bm" SUBSEP "BM_PointerMoveOverOptionsDialog"] < 10,
     sprintf("%.3f us; 9999 empty calls through the interface: %.3f us", med["bm" SUBSEP "BM_PointerMoveOverOptionsDialog"],
       med["bm" SUBSEP "BM_Floor9999EmptyInterfaceCalls"]))

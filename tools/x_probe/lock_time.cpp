@@ -148,7 +148,10 @@ int modeLockTime(Display* display, Args& args) {
     const auto serverAfter = procstats::snapshot(server);
     const procstats::Cost idle = procstats::delta(before, after);
     const procstats::Cost serverIdle = procstats::delta(serverBefore, serverAfter);
-    const std::uint64_t rssKib = procstats::peakRssKib(procstats::processTree(pid));
+    const auto lockedTree = procstats::processTree(pid);
+    const std::uint64_t rssKib = procstats::peakRssKib(lockedTree);
+    // A lock guard of its own (karvelo98's), measured apart: it stays when the program dies.
+    const std::uint64_t guardRssKib = procstats::peakRssKibNamed(lockedTree, "karvelo98-guard");
     const bool stillRunning = !exited(pid);
 
     std::printf("lock_ms=%.2f rss_kib=%llu cpu_ms=%.3f wakeups=%llu preempted=%llu", lockMs,
@@ -157,7 +160,7 @@ int modeLockTime(Display* display, Args& args) {
     if (options.serverPid > 0)
         std::printf(" x_cpu_ms=%.3f x_wakeups=%llu", static_cast<double>(serverIdle.cpuNs) / 1e6,
                     static_cast<unsigned long long>(serverIdle.voluntary));
-    std::printf(" processes=%zu\n", tree.size());
+    std::printf(" guard_rss_kib=%llu processes=%zu\n", static_cast<unsigned long long>(guardRssKib), tree.size());
     std::fflush(stdout);
 
     if (stillRunning) stop(pid);

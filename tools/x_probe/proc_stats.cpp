@@ -98,4 +98,11 @@ std::uint64_t peakRssKib(const std::vector<pid_t>& pids) {
     return sum;
 }
 
+std::uint64_t peakRssKibNamed(const std::vector<pid_t>& pids, const std::string& name) {
+    std::vector<pid_t> named;
+    for (pid_t pid : pids)
+        if (readFile("/proc/" + std::to_string(pid) + "/comm") == name + "\n") named.push_back(pid);
+    return peakRssKib(named);
+}
+
 }  // namespace procstats

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace procstats {
@@ -26,5 +27,7 @@ Cost delta(const std::map<pid_t, Cost>& before, const std::map<pid_t, Cost>& aft
 
 // Peak resident set size (VmHWM) summed over the processes, in KiB.
 std::uint64_t peakRssKib(const std::vector<pid_t>& pids);
+// The same over those of the processes whose name (/proc/PID/comm) is name.
+std::uint64_t peakRssKibNamed(const std::vector<pid_t>& pids, const std::string& name);
 
 }  // namespace procstats

@@ -45,6 +45,7 @@ private:
     static void onReadable(int fd, void* data);
     static void onRetry(void* data);
     void send(const std::optional<LockState>& state);
+    void takeOver();
     void lost();
     void replace();
     void watch();
@@ -56,6 +57,7 @@ private:
     bool ending_ = false;
     bool saidMissing_ = false;
     bool retryScheduled_ = false;
+    bool raisedPriority_ = false;
     std::optional<LockState> told_;    // what the guard was told last
     std::optional<LockState> current_; // what it should know
     std::vector<std::int64_t> replacedAt_;

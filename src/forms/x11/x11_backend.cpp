@@ -537,6 +537,10 @@ void X11Backend::retakeInput() {
     if (engine_ && engine_->active()) activated(*engine_->active());
     focusCheck_ = true;
     sync();
+    // The grabs taken for the hand-over that the lock state does not want are let go.
+    if (!pointerHeld_) XUngrabPointer(display_, CurrentTime);
+    if (!desktop_.keyboardHeld()) XUngrabKeyboard(display_, CurrentTime);
+    XFlush(display_);
 }
 
 // --- the lock layers' events

@@ -11,6 +11,7 @@ enum Message : unsigned char {
     kLocked = 'L',    // a lock screen is up: LockedHeader, its windows, the password, the marquee
     kUnlocked = 'U',  // no lock screen is up any more
     kEnding = 'E',    // an ordinary end: the desktop is being given back, the guard ends too
+    kTaking = 'T',    // after kReleased: the program's grabs are on their way to the server
     // Guard to program.
     kReleased = 'R',  // the guard let go of keyboard and pointer: the program takes them now
 };

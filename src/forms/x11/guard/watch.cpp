@@ -22,6 +22,9 @@ constexpr const char* kCannotRestartLine =
     "karvelo98: the lock cannot be started again; the guard keeps the screen covered and keeps trying\n";
 // How long a program that said it ends ordinarily may take to close its end.
 constexpr int kEndingGraceMs = 3000;
+// How long the server is held for the program at a hand-over, at most.
+constexpr int kHandOverWaitMs = 100;
+constexpr useconds_t kRequestsOnTheWayUs = 2000;
 }  // namespace
 
 std::int64_t nowMs() {
@@ -163,15 +166,35 @@ void Watch::onLocked(const unsigned char* message, std::size_t size) {
     if (header.windowCount > 0) covers_.placeBelow(windows, header.windowCount);
 
     if (restoring_) {
-        // The lock is back, above the cover: hand keyboard and pointer over.
         childLocked_ = true;
         restoring_ = false;
         failureSaid_ = false;
         covers_.holdOnTop(false);
-        hold_.release();
-        const unsigned char released = kReleased;
-        send(socket_, &released, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        handOver();
     }
+}
+
+// The lock is back, above the cover: keyboard and pointer go to the program. While the
+// server serves the guard alone, the guard lets go and the program's grab requests line up;
+// only then does the server serve everyone again, so no other client's grab finds the
+// keyboard free in between unless its request was already waiting too.
+void Watch::handOver() {
+    XGrabServer(display_);
+    hold_.release();
+    XSync(display_, False);
+    const unsigned char released = kReleased;
+    if (send(socket_, &released, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+        pollfd fd{socket_, POLLIN, 0};
+        unsigned char reply = 0;
+        if (poll(&fd, 1, kHandOverWaitMs) > 0 &&
+            recv(socket_, &reply, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && reply == kTaking) {
+            recv(socket_, &reply, 1, MSG_DONTWAIT);
+            // The program sends its requests right after saying so.
+            usleep(kRequestsOnTheWayUs);
+        }
+    }
+    XUngrabServer(display_);
+    XFlush(display_);
 }
 
 Watch::Next Watch::onProgramGone() {

@@ -36,6 +36,7 @@ private:
     Next onProgramGone();
     Next handle(const unsigned char* message, std::size_t size);
     void onLocked(const unsigned char* message, std::size_t size);
+    void handOver();
     void tryRestart();
     void drainX();
     void reap();
