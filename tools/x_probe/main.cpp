@@ -43,6 +43,8 @@ const Mode modes[] = {
     {"raise-flood", xprobe::modeRaiseFlood, "EVERY_MS FOR_MS [--colour RRGGBB] [--size WxH]"},
     {"kill-client", xprobe::modeKillClient, "TARGET: XKillClient on the window's owner"},
     {"selection", xprobe::modeSelection, "CLIPBOARD|PRIMARY: prints its owner and what it holds"},
+    {"regrab", xprobe::modeRegrab, "PID [--timeout MS]: how long keyboard and pointer are free after the lock's end"},
+    {"watch-cmdline", xprobe::modeWatchCmdline, "SECRET MS [--stdin TEXT] -- COMMAND...: reads of its cmdline showing SECRET"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 
