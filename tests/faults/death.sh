@@ -68,7 +68,7 @@ for mode in a b; do
 
     start_sampler 30000
     REGRAB_FILE="$WORK/regrab.$mode.$kind"
-    "$X_PROBE" regrab "$PROGRAM" --timeout 1000 >"$REGRAB_FILE" 2>>"$WORK/helpers.log" &
+    "$X_PROBE" regrab "$PROGRAM" --timeout 1500 --form "$(form_of "$mode")" >"$REGRAB_FILE" 2>>"$WORK/helpers.log" &
     REGRAB=$!
     PIDS+=("$REGRAB")
     expect "$case_name: the regrab watch did not start" grep -q watching "$REGRAB_FILE"
@@ -79,17 +79,13 @@ for mode in a b; do
     wait "$REGRAB" || true
     regrab=$(tail -n1 "$REGRAB_FILE")
     gap=$(field "$regrab" gap_ms)
-    end_us=$(field "$regrab" end_us)
     [ "$(field "$regrab" end)" = none ] && note_failure "$case_name: the fault did not end the program"
     awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
       note_failure "$case_name: keyboard and pointer not held again within 50 ms ($regrab)"
 
-    relock_ms=-1
-    if wait_until 1.5 relocked "$PROGRAM" "$(form_of "$mode")"; then
-      relock_ms=$((($(now_us) - end_us) / 1000))
-    fi
-    [ "$relock_ms" -ge 0 ] && [ "$relock_ms" -le 1000 ] ||
-      note_failure "$case_name: no new lock screen within 1 s of the end (${relock_ms} ms; -1: none within 1.5 s)"
+    relock_ms=$(field "$regrab" relock_ms)
+    awk -v r="$relock_ms" 'BEGIN { exit !(r >= 0 && r <= 1000) }' ||
+      note_failure "$case_name: no new lock screen within 1 s of the end ($regrab; -1: none within 1.5 s)"
 
     # The sampler goes on a little past the new lock screen (or the time one was due).
     sleep 0.3
@@ -97,14 +93,16 @@ for mode in a b; do
     [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "$case_name: the desktop showed: $SAMPLED"
     keys=$(($(desktop_keys) - keys_before))
     [ "$keys" = 0 ] || note_failure "$case_name: $keys typed keys reached the desktop"
-    step "  regrab: $regrab; relocked in ${relock_ms} ms; sampler: $SAMPLED; keys at the desktop: $keys"
+    step "  regrab: $regrab; sampler: $SAMPLED; keys at the desktop: $keys"
 
-    if [ "$relock_ms" -ge 0 ]; then
+    if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       unlock "$mode" pw
       wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       pointer_free || note_failure "$case_name: the pointer is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
+    else
+      note_failure "$case_name: the lock did not come back within 3 s"
     fi
     # Whatever is left of a failed case goes before the next.
     end_our_processes
@@ -129,15 +127,17 @@ else
   locked || note_failure "the guard killed: the screen is not locked"
   step "  sampler: $SAMPLED"
   PROGRAM=$KARVELO_PID
-  "$X_PROBE" regrab "$PROGRAM" >"$WORK/regrab.guard" 2>>"$WORK/helpers.log" &
+  "$X_PROBE" regrab "$PROGRAM" --form Form1 >"$WORK/regrab.guard" 2>>"$WORK/helpers.log" &
   REGRAB=$!
   PIDS+=("$REGRAB")
   expect "the regrab watch did not start" grep -q watching "$WORK/regrab.guard"
   kill -SEGV "$PROGRAM"
   wait "$REGRAB" || true
   regrab=$(tail -n1 "$WORK/regrab.guard")
-  awk -v g="$(field "$regrab" gap_ms)" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
-    note_failure "the replaced guard: keyboard and pointer not held again within 50 ms ($regrab)"
+  awk -v g="$(field "$regrab" gap_ms)" -v r="$(field "$regrab" relock_ms)" \
+    'BEGIN { exit !(g >= 0 && g <= 50 && r >= 0 && r <= 1000) }' ||
+    note_failure "the replaced guard: not held again within 50 ms, or no lock within 1 s ($regrab)"
+  step "  a crash after it: $regrab"
   if wait_until 3 relocked "$PROGRAM" Form1; then
     unlock a pw
     wait_until 10 none_of_ours_left || note_failure "the replaced guard: processes left: $(our_processes)"
