@@ -8,7 +8,8 @@
 #   - keyboard and pointer are held again within 50 ms of the end;
 #   - a new lock screen is up within 1 s and takes the right password;
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
-# Then the guard itself is killed: it is replaced, and the lock still survives a crash.
+# With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
+# it is replaced, and the lock still survives a crash.
 # shellcheck source=../lib/x_suite.sh
 source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
@@ -108,6 +109,22 @@ for mode in a b; do
     end_our_processes
     wait "$PROGRAM" 2>/dev/null || true
   done
+done
+
+# No lock screen up: the options dialog (an ordinary start) or the ready window (mode c).
+# A program killed there leaves nothing behind: no cover, no grab, no guard.
+for start in options ready; do
+  case_name="killed with the $start window up"
+  step "$case_name"
+  if [ "$start" = options ]; then start_karvelo; form=Form2; else start_karvelo '\pw\Marquee\c'; form=Form5; fi
+  expect "$case_name: no $form" eval '[ -n "$(xdotool search --onlyvisible --classname "^$form\$")" ]'
+  kill -KILL "$KARVELO_PID"
+  wait "$KARVELO_PID" 2>/dev/null || true
+  wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(our_processes)"
+  ! covered || note_failure "$case_name: the screen is covered by [$("$X_PROBE" covers | paste -sd ' ')]"
+  keyboard_free || note_failure "$case_name: the keyboard is held"
+  pointer_free || note_failure "$case_name: the pointer is held"
+  end_our_processes
 done
 
 step "the guard killed: it is replaced and the lock holds"
