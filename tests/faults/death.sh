@@ -117,7 +117,7 @@ for start in options ready; do
   case_name="killed with the $start window up"
   step "$case_name"
   if [ "$start" = options ]; then start_karvelo; form=Form2; else start_karvelo '\pw\Marquee\c'; form=Form5; fi
-  expect "$case_name: no $form" eval '[ -n "$(xdotool search --onlyvisible --classname "^$form\$")" ]'
+  expect "$case_name: no $form" "$X_PROBE" find "$form"
   kill -KILL "$KARVELO_PID"
   wait "$KARVELO_PID" 2>/dev/null || true
   wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(our_processes)"
