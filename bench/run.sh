@@ -38,13 +38,12 @@ grep -q '^karvelo98:' <<<"$known" && targets+=(karvelo98)
 grep -q '^pointer_move_bench:' <<<"$known" && targets+=(pointer_move_bench interface_floor_bench)
 ninja -C "$build" -j "$jobs" "${targets[@]}" >&2
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The shared X suite library: a private Xvfb for each run, clean-up of all of it on exit.
+# shellcheck disable=SC2034  # read by the library
+SUITE=bench STEP_FD=2
+# shellcheck source=../tests/lib/x_suite.sh
+source "$root/tests/lib/x_suite.sh"
+work=$WORK
 
 # Debian installs slock with file capabilities (to shield itself from the OOM killer); where
 # the kernel refuses those (containers), exec fails. A plain copy runs and only warns.
@@ -76,33 +75,14 @@ locker_argv() {
   esac
 }
 
-start_xvfb() {
-  local fdfile="$work/display"
-  : >"$fdfile"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >>"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$fdfile" ] && { display=":$(head -1 "$fdfile")"; return 0; }
-    sleep 0.05
-  done
-  echo "Xvfb did not start" >&2
-  exit 1
-}
-
-stop_xvfb() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-}
-
 results="$work/results"
 : >"$results"
 echo "Measuring ${#lockers[@]} programs, $runs runs each, ${idle_s} s idle per run..." >&2
 for run in $(seq "$runs"); do
   for name in "${lockers[@]}"; do
     locker_argv "$name"
-    start_xvfb
-    if line=$(DISPLAY=$display "${probe[@]}" --server-pid "$xvfb_pid" --idle-ms $((idle_s * 1000)) \
+    start_xvfb --size 1280x800 --wm ""
+    if line=$("${probe[@]}" --server-pid "$XVFB_PID" --idle-ms $((idle_s * 1000)) \
         -- "${argv[@]}" 2>>"$work/$name.log"); then
       echo "$name $line" >>"$results"
     else
@@ -120,8 +100,8 @@ benchmark_pairs() {
 }
 pointer=
 if [ -x "$build/bench/pointer_move_bench" ]; then
-  start_xvfb
-  pointer=$(DISPLAY=$display "$build/bench/pointer_move_bench" --benchmark_format=csv 2>/dev/null | benchmark_pairs)
+  start_xvfb --size 1280x800 --wm ""
+  pointer=$("$build/bench/pointer_move_bench" --benchmark_format=csv 2>/dev/null | benchmark_pairs)
   stop_xvfb
   pointer+=" $("$build/bench/interface_floor_bench" --benchmark_format=csv 2>/dev/null | benchmark_pairs)"
 fi

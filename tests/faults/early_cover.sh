@@ -7,8 +7,15 @@
 source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
-covers() { "$X_PROBE" covers; }
-only_cover_is() { [ "$(covers)" = "$1" ]; }
+covers() { "$X_PROBE" covers --clients; }
+# The program covers the screen with FORM alone: no other window of its connection (the
+# first cover) is left. The guard's cover, of its own connection, may stay below.
+only_cover_is() {
+  local list client
+  list=$(covers)
+  client=$(awk -v f="$1" '$1 == f { print $2 }' <<<"$list")
+  [ -n "$client" ] && [ "$(grep -c " $client\$" <<<"$list")" = 1 ] && [ "$(tail -n1 <<<"$list" | cut -d' ' -f1)" = "$1" ]
+}
 
 for mode in a b; do
   form=Form1
@@ -21,7 +28,7 @@ for mode in a b; do
   start_karvelo "\\pw\\Marquee\\$mode"
   expect "lock screen $mode does not lock" locked
   wait_until 5 only_cover_is "$form" ||
-    fail "lock screen $mode: the screen is covered by [$(covers | paste -sd ' ')], not by $form alone"
+    fail "lock screen $mode: the screen is covered by [$(covers | paste -sd " ")], not by $form alone"
   wait "$WATCH" || fail "lock screen $mode: $(cat "$WORK/watch.$mode")"
   keyboard_held || fail "lock screen $mode: the keyboard was let go in the handover"
   kill "$KARVELO_PID"

@@ -1,44 +1,50 @@
 #!/usr/bin/env bash
-# Another client holds the keyboard when a lock screen comes up: the lock covers the screen at
-# once, keeps trying, takes the keyboard as soon as it is free, and the desktop never shows
-# in between. The same with the pointer: the lock takes it once it is free.
+# Another client holds the keyboard (the pointer) when a lock screen comes up: the lock covers
+# the screen at once and the desktop never shows, it says so on stderr once (not again while
+# nothing changes), keeps trying, takes the keyboard (the pointer) as soon as it is free and
+# says that once too. Nothing is said about what the lock did get.
 # shellcheck source=../lib/x_suite.sh
 source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
-for mode in a b; do
-  step "lock screen $mode while another client holds the keyboard"
-  start_helper hold-keyboard
-  HOLDER=$HELPER_PID
-  # Watches from before the lock starts until well after the keyboard is let go.
-  "$X_PROBE" watch-cover 6 >"$WORK/watch.$mode" 2>&1 &
-  WATCH=$!
-  PIDS+=("$WATCH")
-  start_karvelo "\\pw\\Marquee\\$mode"
-  wait_until 3 covered || fail "the lock did not cover the screen while the keyboard was held elsewhere"
-  # The lock has had time to try, and must still be trying: nothing to observe but time.
-  sleep 1.5
-  alive "$KARVELO_PID" || fail "the lock ended while the keyboard was held elsewhere"
-  stop_helper "$HOLDER"
-  wait_until 3 keyboard_held || fail "the lock did not take the keyboard once it was free"
-  wait "$WATCH" || fail "lock screen $mode: $(cat "$WORK/watch.$mode")"
-  step "  $(cat "$WORK/watch.$mode")"
-  locked || fail "lock screen $mode is not locked at the end"
-  kill "$KARVELO_PID"
-  expect_exit "ending lock screen $mode"
-done
+refused() { echo "karvelo98: another program holds the $1; the screen stays covered and the lock keeps trying to take it"; }
+taken() { echo "karvelo98: the lock holds the $1 now"; }
+# How often LINE is in the log after line MARK.
+said() { tail -n +"$(($1 + 1))" "$LOG" | grep -cxF "$2" || true; }
 
-for mode in a b; do
-  step "lock screen $mode while another client holds the pointer"
-  start_helper hold-pointer
-  HOLDER=$HELPER_PID
-  start_karvelo "\\pw\\Marquee\\$mode"
-  expect "lock screen $mode does not lock while the pointer is held elsewhere" locked
-  sleep 1
-  alive "$KARVELO_PID" || fail "the lock ended while the pointer was held elsewhere"
-  stop_helper "$HOLDER"
-  wait_until 3 pointer_held || fail "lock screen $mode did not take the pointer once it was free"
-  kill "$KARVELO_PID"
-  expect_exit "ending lock screen $mode"
+for device in keyboard pointer; do
+  other=pointer
+  [ "$device" = pointer ] && other=keyboard
+  for mode in a b; do
+    case_name="lock screen $mode while another client holds the $device"
+    step "$case_name"
+    mark=$(wc -l <"$LOG")
+    start_helper "hold-$device"
+    HOLDER=$HELPER_PID
+    # Watches from before the lock starts until well after the device is let go.
+    "$X_PROBE" watch-cover 6 >"$WORK/watch.$mode" 2>&1 &
+    WATCH=$!
+    PIDS+=("$WATCH")
+    start_karvelo "\\pw\\Marquee\\$mode"
+    wait_until 3 covered || fail "$case_name: the lock did not cover the screen"
+    wait_until 3 grep -qxF "$(refused "$device")" "$LOG" || note_failure "$case_name: the refusal was not reported"
+    # The lock has had time to try again, and must still be trying: nothing to observe but time.
+    sleep 1.5
+    alive "$KARVELO_PID" || fail "$case_name: the lock ended"
+    [ "$(said "$mark" "$(refused "$device")")" -le 1 ] || note_failure "$case_name: the refusal was reported more than once"
+    stop_helper "$HOLDER"
+    wait_until 3 "${device}_held" || note_failure "$case_name: the lock did not take the $device once it was free"
+    wait_until 3 grep -qxF "$(taken "$device")" "$LOG" || note_failure "$case_name: taking the $device was not reported"
+    wait "$WATCH" || note_failure "$case_name: $(cat "$WORK/watch.$mode")"
+    step "  $(cat "$WORK/watch.$mode")"
+    locked || note_failure "$case_name: not locked at the end"
+    pointer_held || note_failure "$case_name: the pointer is not held at the end"
+    [ "$(said "$mark" "$(taken "$device")")" = 1 ] || note_failure "$case_name: taking the $device was reported $(said "$mark" "$(taken "$device")") times"
+    [ "$(said "$mark" "$(refused "$other")")" = 0 ] && [ "$(said "$mark" "$(taken "$other")")" = 0 ] ||
+      note_failure "$case_name: the $other, which was free, was reported on"
+    kill "$KARVELO_PID"
+    expect_exit "$case_name"
+    end_our_processes
+  done
 done
-step "passed"
+finish_suite

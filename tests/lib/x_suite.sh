@@ -23,7 +23,21 @@ WAIT_POLL=0.02
 # --- reporting ------------------------------------------------------------------------
 
 fail() { echo "FAIL [$SUITE]: $*" >&2; exit 1; }
-step() { echo "[$SUITE] $*"; }
+# STEP_FD=2 keeps the steps off standard output (the benchmarks print their tables there).
+step() { echo "[$SUITE] $*" >&"${STEP_FD:-1}"; }
+
+# A table of cases goes on after a case fails, so that one run shows every case that fails:
+# note_failure records it, finish_suite fails the suite if anything was recorded.
+FAILURES=()
+note_failure() { echo "FAIL [$SUITE]: $*" >&2; FAILURES+=("$*"); }
+finish_suite() {
+  if [ ${#FAILURES[@]} -gt 0 ]; then
+    echo "[$SUITE] ${#FAILURES[@]} failed:" >&2
+    printf '  %s\n' "${FAILURES[@]}" >&2
+    exit 1
+  fi
+  step "passed"
+}
 
 # Runs CMD before the suite's own clean-up (e.g. to end a Wine server).
 on_cleanup() { CLEANUP_HOOKS+=("$1"); }
@@ -110,7 +124,12 @@ stop_xvfb() {
 
 # --- processes ------------------------------------------------------------------------
 
-alive() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) [ZX]' "/proc/$1/stat" 2>/dev/null; }
+alive() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat:0:1}" != Z ] && [ "${stat:0:1}" != X ]
+}
 gone() { ! alive "$1"; }
 
 # Every karvelo98 and karvelo98-guard process running for this suite's display, whoever
@@ -122,22 +141,24 @@ our_processes() {
     pid=${file#/proc/}
     pid=${pid%/comm}
     alive "$pid" || continue
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
   done
   return 0
 }
 guard_pid() {
-  local pid
+  local pid comm
   for pid in $(our_processes); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = karvelo98-guard ] && { echo "$pid"; return 0; }
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null || continue
+    [ "$comm" = karvelo98-guard ] && { echo "$pid"; return 0; }
   done
   return 1
 }
 # The program itself (not the guard); when the guard restarted it, the new one.
 program_pid() {
-  local pid
+  local pid comm
   for pid in $(our_processes); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = karvelo98 ] && { echo "$pid"; return 0; }
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null || continue
+    [ "$comm" = karvelo98 ] && { echo "$pid"; return 0; }
   done
   return 1
 }
@@ -217,16 +238,20 @@ start_desktop() {
 desktop_keys() { grep -c '^key ' "$DESKTOP_FILE" || true; }
 
 # start_sampler MS: the 1 ms sampler watching for the desktop's colour on every screen, in the
-# background; sampler_result waits for its line (samples=N exposed=M longest_ms=L ...).
+# background, for MS ms at most; sampler_result waits for its line (samples=N exposed=M
+# longest_ms=L ...) and sets SAMPLED to it, stop_sampler ends it first. (Not in a $(...):
+# the sampler is this shell's child.)
 start_sampler() {
   SAMPLER_FILE="$WORK/sampler.$RANDOM"
   "$X_PROBE" sample "$1" --colour "$DESKTOP_COLOUR" >"$SAMPLER_FILE" 2>>"$WORK/helpers.log" &
   SAMPLER_PID=$!
   PIDS+=("$SAMPLER_PID")
 }
+stop_sampler() { kill -TERM "$SAMPLER_PID" 2>/dev/null || true; sampler_result; }
 sampler_result() {
   wait "$SAMPLER_PID" || fail "the sampler failed: $(tail -n 3 "$WORK/helpers.log")"
-  cat "$SAMPLER_FILE"
+  # shellcheck disable=SC2034  # for the suites
+  SAMPLED=$(cat "$SAMPLER_FILE")
 }
 # The value of KEY in a line of key=value pairs.
 field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }

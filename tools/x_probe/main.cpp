@@ -20,7 +20,7 @@ struct Mode {
 const Mode modes[] = {
     {"locked", xprobe::modeLocked, "exit 0 if the screen is covered and the keyboard cannot be grabbed"},
     {"covered", xprobe::modeCovered, "exit 0 if a viewable full-screen window is on top of everything"},
-    {"covers", xprobe::modeCovers, "a line per viewable full-screen window, bottom to top: its WM_CLASS instance"},
+    {"covers", xprobe::modeCovers, "[--clients] a line per viewable full-screen window, bottom to top: its WM_CLASS instance"},
     {"keyboard-free", xprobe::modeKeyboardFree, "exit 0 if this client can grab the keyboard (let go at once)"},
     {"grab-keyboard", xprobe::modeKeyboardFree, "the same as keyboard-free"},
     {"pointer-free", xprobe::modePointerFree, "exit 0 if this client can grab the pointer (let go at once)"},
@@ -43,6 +43,8 @@ const Mode modes[] = {
     {"raise-flood", xprobe::modeRaiseFlood, "EVERY_MS FOR_MS [--colour RRGGBB] [--size WxH]"},
     {"kill-client", xprobe::modeKillClient, "TARGET: XKillClient on the window's owner"},
     {"selection", xprobe::modeSelection, "CLIPBOARD|PRIMARY: prints its owner and what it holds"},
+    {"regrab", xprobe::modeRegrab, "PID [--timeout MS]: how long keyboard and pointer are free after the lock's end"},
+    {"watch-cmdline", xprobe::modeWatchCmdline, "SECRET MS [--stdin TEXT] -- COMMAND...: reads of its cmdline showing SECRET"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

@@ -38,6 +38,10 @@ int modeRaiseFlood(Display*, Args&);
 int modeKillClient(Display*, Args&);
 // selections.cpp
 int modeSelection(Display*, Args&);
+// regrab.cpp
+int modeRegrab(Display*, Args&);
+// cmdline_watch.cpp
+int modeWatchCmdline(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
 

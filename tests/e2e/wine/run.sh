@@ -31,11 +31,13 @@ desktop_h=768
 # --- a display and a Wine prefix of our own (the shared X suite library: its Xvfb, waiting,
 # clean-up, and Wine's output printed when a case fails)
 
+# shellcheck disable=SC2034  # read by the library
 SUITE=wine-e2e
 # shellcheck source=../../lib/x_suite.sh
 source "$root/tests/lib/x_suite.sh"
 work=$WORK
 LOG="$work/wine.log"
+# shellcheck disable=SC2034  # read by the library
 WAIT_POLL=0.2
 program_pid=
 on_cleanup '[ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1'

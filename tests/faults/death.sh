@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The lock program dies while a lock screen is up: killed (SIGKILL), crashed (SIGSEGV,
+# SIGABRT), out of memory (an address-space limit, then a long text typed into the password
+# box), or its X connection closed by another client (XKillClient). Each way, on each lock
+# screen, as a table. The guard behind the lock must keep it whole:
+#   - a 1 ms sampler watching a coloured desktop sees it in no sample;
+#   - keys typed at the desktop during the restart reach it no time;
+#   - keyboard and pointer are held again within 50 ms of the end;
+#   - a new lock screen is up within 1 s and takes the right password;
+#   - after it, keyboard, pointer and panel are free and no process of ours is left.
+# With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
+# it is replaced, and the lock still survives a crash.
+# shellcheck source=../lib/x_suite.sh
+source "$(dirname "$0")/../lib/x_suite.sh"
+start_xvfb
+
+start_helper panel
+PANEL=$HELPER_OUT
+start_desktop
+
+form_of() { if [ "$1" = b ]; then echo Form3; else echo Form1; fi; }
+# The window of a lock screen's form; empty when none is up.
+lock_form_window() { "$X_PROBE" lock-windows | awk -v f="$1" '$2 == f { print $1; exit }'; }
+lock_form_up() { [ -n "$(lock_form_window "$1")" ]; }
+# A lock screen of a program other than OLD_PID is up.
+relocked() { local pid; pid=$(program_pid) && [ "$pid" != "$1" ] && lock_form_up "$2"; }
+
+# Opens the password prompt of lock screen MODE and puts the pointer in its box.
+focus_prompt() {
+  local i
+  if [ "$1" = b ]; then
+    for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+  fi
+  xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
+}
+
+# Ends PROGRAM abnormally in the way KIND.
+fault() {
+  local kind=$1 mode=$2
+  case $kind in
+    KILL | SEGV | ABRT) kill -"$kind" "$PROGRAM" ;;
+    xkill) "$X_PROBE" kill-client "$(lock_form_window "$(form_of "$mode")")" >/dev/null ;;
+    oom)
+      # A little more address space than it has now; the text typed into the box needs more.
+      local size
+      size=$(awk '/^VmSize:/ { print $2 }' "/proc/$PROGRAM/status")
+      prlimit --pid "$PROGRAM" --as=$(((size + 128) * 1024)) || fail "prlimit refused"
+      focus_prompt "$mode"
+      local chunk
+      chunk=$(head -c 400 /dev/zero | tr '\0' 'x')
+      for _ in $(seq 1 20); do
+        alive "$PROGRAM" || break
+        xdotool type --delay 0 "$chunk" 2>/dev/null || true
+      done
+      ;;
+  esac
+}
+
+for mode in a b; do
+  for kind in KILL SEGV ABRT oom xkill; do
+    case_name="lock screen $mode, $kind"
+    step "$case_name"
+    start_karvelo "\\pw\\Marquee\\$mode"
+    expect "$case_name: no lock" locked
+    expect "$case_name: the panel is not hidden" unmapped "$PANEL"
+    expect "$case_name: no lock screen" lock_form_up "$(form_of "$mode")"
+    PROGRAM=$KARVELO_PID
+    keys_before=$(desktop_keys)
+
+    start_sampler 30000
+    REGRAB_FILE="$WORK/regrab.$mode.$kind"
+    "$X_PROBE" regrab "$PROGRAM" --timeout 1500 --form "$(form_of "$mode")" >"$REGRAB_FILE" 2>>"$WORK/helpers.log" &
+    REGRAB=$!
+    PIDS+=("$REGRAB")
+    expect "$case_name: the regrab watch did not start" grep -q watching "$REGRAB_FILE"
+    fault "$kind" "$mode"
+    # Keys typed at the desktop while the lock comes back.
+    xdotool type --delay 2 "letmein" 2>/dev/null || true
+
+    wait "$REGRAB" || true
+    regrab=$(tail -n1 "$REGRAB_FILE")
+    gap=$(field "$regrab" gap_ms)
+    [ "$(field "$regrab" end)" = none ] && note_failure "$case_name: the fault did not end the program"
+    awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
+      note_failure "$case_name: keyboard and pointer not held again within 50 ms ($regrab)"
+
+    relock_ms=$(field "$regrab" relock_ms)
+    awk -v r="$relock_ms" 'BEGIN { exit !(r >= 0 && r <= 1000) }' ||
+      note_failure "$case_name: no new lock screen within 1 s of the end ($regrab; -1: none within 1.5 s)"
+
+    # The sampler goes on a little past the new lock screen (or the time one was due).
+    sleep 0.3
+    stop_sampler
+    [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "$case_name: the desktop showed: $SAMPLED"
+    keys=$(($(desktop_keys) - keys_before))
+    [ "$keys" = 0 ] || note_failure "$case_name: $keys typed keys reached the desktop"
+    step "  regrab: $regrab; sampler: $SAMPLED; keys at the desktop: $keys"
+
+    if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
+      unlock "$mode" pw
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
+      pointer_free || note_failure "$case_name: the pointer is held after the right password"
+      expect "$case_name: the panel is not shown again" mapped "$PANEL"
+    else
+      note_failure "$case_name: the lock did not come back within 3 s"
+    fi
+    # Whatever is left of a failed case goes before the next.
+    end_our_processes
+    wait "$PROGRAM" 2>/dev/null || true
+  done
+done
+
+# No lock screen up: the options dialog (an ordinary start) or the ready window (mode c).
+# A program killed there leaves nothing behind: no cover, no grab, no guard.
+for start in options ready; do
+  case_name="killed with the $start window up"
+  step "$case_name"
+  if [ "$start" = options ]; then start_karvelo; form=Form2; else start_karvelo '\pw\Marquee\c'; form=Form5; fi
+  expect "$case_name: no $form" "$X_PROBE" find "$form"
+  kill -KILL "$KARVELO_PID"
+  wait "$KARVELO_PID" 2>/dev/null || true
+  wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(our_processes)"
+  ! covered || note_failure "$case_name: the screen is covered by [$("$X_PROBE" covers | paste -sd ' ')]"
+  keyboard_free || note_failure "$case_name: the keyboard is held"
+  pointer_free || note_failure "$case_name: the pointer is held"
+  end_our_processes
+done
+
+step "the guard killed: it is replaced and the lock holds"
+start_karvelo '\pw\Marquee\a'
+expect "no lock" locked
+if ! wait_until 3 guard_pid; then
+  note_failure "no guard behind the lock"
+else
+  GUARD=$(guard_pid)
+  start_sampler 30000
+  kill -KILL "$GUARD"
+  replaced() { local g; g=$(guard_pid) && [ "$g" != "$GUARD" ]; }
+  wait_until 2 replaced || note_failure "the killed guard was not replaced within 2 s"
+  sleep 0.3
+  stop_sampler
+  [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "the guard killed: the desktop showed: $SAMPLED"
+  locked || note_failure "the guard killed: the screen is not locked"
+  step "  sampler: $SAMPLED"
+  PROGRAM=$KARVELO_PID
+  "$X_PROBE" regrab "$PROGRAM" --form Form1 >"$WORK/regrab.guard" 2>>"$WORK/helpers.log" &
+  REGRAB=$!
+  PIDS+=("$REGRAB")
+  expect "the regrab watch did not start" grep -q watching "$WORK/regrab.guard"
+  kill -SEGV "$PROGRAM"
+  wait "$REGRAB" || true
+  regrab=$(tail -n1 "$WORK/regrab.guard")
+  awk -v g="$(field "$regrab" gap_ms)" -v r="$(field "$regrab" relock_ms)" \
+    'BEGIN { exit !(g >= 0 && g <= 50 && r >= 0 && r <= 1000) }' ||
+    note_failure "the replaced guard: not held again within 50 ms, or no lock within 1 s ($regrab)"
+  step "  a crash after it: $regrab"
+  if wait_until 3 relocked "$PROGRAM" Form1; then
+    unlock a pw
+    wait_until 10 none_of_ours_left || note_failure "the replaced guard: processes left: $(our_processes)"
+    keyboard_free || note_failure "the replaced guard: the keyboard is held after the right password"
+  else
+    note_failure "the replaced guard did not bring the lock back"
+  fi
+fi
+finish_suite
