@@ -13,21 +13,29 @@ lock() {
   expect "lock screen $1 does not lock" locked
 }
 
-# The saver lock shows its prompt after 40 pointer moves over its surface.
+# The saver lock shows its prompt after 40 pointer moves over its surface (moves made while
+# only the first bare cover is up do not count, so they go on until the prompt shows).
 show_prompt() {
-  local i
+  local i round
   [ "$1" = b ] || return 0
-  for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+  for round in 1 2 3 4 5; do
+    for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+    wait_until 1 controls_found && return 0
+  done
 }
 
-# Finds the password box and its "Ok" on the screen's pixels: sets BOX_X BOX_Y BOX_W BOX_H and
-# OK_X OK_Y OK_W OK_H; false while they are not both there.
+# Finds the password box and its "Ok" on the screen's pixels: sets BOX_X BOX_Y BOX_W BOX_H,
+# OK_X OK_Y OK_W OK_H and BOX_INK (how much of the box its text covers); false while they are
+# not both there.
 controls_found() {
   local line
   line=$("$X_PROBE" lock-controls) || return 1
   IFS=, read -r BOX_X BOX_Y BOX_W BOX_H <<<"$(field "$line" box)"
   IFS=, read -r OK_X OK_Y OK_W OK_H <<<"$(field "$line" ok)"
+  BOX_INK=$(field "$line" ink)
 }
+# The box shows text (more than its cursor): a paste has arrived.
+box_holds_text() { controls_found && [ "$BOX_INK" -ge 30 ]; }
 find_controls() {
   wait_until 5 controls_found || fail "no password box and Ok on the screen: $("$X_PROBE" lock-controls)"
   controls_found
@@ -89,14 +97,16 @@ expect_unexposed() {
 
 # run_case NAME FUNCTION ARGS...: one case of a suite's table, in a subshell so that a failed
 # case ends only itself; the suite goes on with the next and fails at the end, naming every
-# failed case (finish_cases). What a failed case left running of ours is ended.
+# failed case (finish_cases). What a failed case left running of ours is ended, unless the
+# cases share one program (SHARED_PROGRAM=1).
 FAILED_CASES=()
+SHARED_PROGRAM=0
 run_case() {
   local name=$1; shift
   step "$name"
   if ! (CASE="$name"; "$@"); then
     FAILED_CASES+=("$name")
-    nothing_of_ours_left || end_our_processes
+    [ "$SHARED_PROGRAM" = 1 ] || nothing_of_ours_left || end_our_processes
   fi
 }
 finish_cases() {
