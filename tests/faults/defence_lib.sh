@@ -18,8 +18,10 @@ lock() {
 show_prompt() {
   local i round
   [ "$1" = b ] || return 0
+  local moves=()
+  for i in $(seq 1 45); do moves+=(mousemove $((60 + i * 3)) $((60 + (i % 2) * 5))); done
   for round in 1 2 3 4 5; do
-    for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+    xdotool "${moves[@]}"
     wait_until 1 controls_found && return 0
   done
 }
