@@ -38,6 +38,12 @@ int modeRaiseFlood(Display*, Args&);
 int modeKillClient(Display*, Args&);
 // selections.cpp
 int modeSelection(Display*, Args&);
+// defence_checks.cpp
+int modeGrabWatch(Display*, Args&);
+int modeOfferSelection(Display*, Args&);
+int modeLockControls(Display*, Args&);
+int modeOverlay(Display*, Args&);
+int modeShows(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
 
