@@ -16,11 +16,11 @@ lock() {
 # The saver lock shows its prompt after 40 pointer moves over its surface (moves made while
 # only the first bare cover is up do not count, so they go on until the prompt shows).
 show_prompt() {
-  local i round
+  local i
   [ "$1" = b ] || return 0
   local moves=()
   for i in $(seq 1 45); do moves+=(mousemove $((60 + i * 3)) $((60 + (i % 2) * 5))); done
-  for round in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     xdotool "${moves[@]}"
     wait_until 1 controls_found && return 0
   done
@@ -43,6 +43,8 @@ find_controls() {
   controls_found
 }
 
+# click_box [BUTTON]: a click in the middle of the box (the left button unless told).
+# shellcheck disable=SC2120  # the middle button only where a paste is wanted
 click_box() { xdotool mousemove $((BOX_X + BOX_W / 2)) $((BOX_Y + BOX_H / 2)) click "${1:-1}"; }
 click_ok() { xdotool mousemove $((OK_X + OK_W / 2)) $((OK_Y + OK_H / 2)) click 1; }
 # Empties the box, however much was typed into it.
@@ -106,7 +108,9 @@ SHARED_PROGRAM=0
 run_case() {
   local name=$1; shift
   step "$name"
-  if ! (CASE="$name"; "$@"); then
+  # shellcheck disable=SC2034  # read by the case functions, for their messages
+  CASE=$name
+  if ! ("$@"); then
     FAILED_CASES+=("$name")
     [ "$SHARED_PROGRAM" = 1 ] || nothing_of_ours_left || end_our_processes
   fi

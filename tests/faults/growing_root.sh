@@ -19,12 +19,12 @@ resize_root() {
 # growth_case MODE SIZES...: the root grows through the sizes from 1024x768, five times over
 # (shrinking back in between), while the sampler watches.
 growth_case() {
-  local mode=$1 size round; shift
+  local mode=$1 size; shift
   resize_root 1024x768
   lock "$mode"
   start_sampler 4000
   sleep 0.3
-  for round in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     for size in "$@"; do
       resize_root "$size"
       # Each size for a moment, so a lock that follows only the last one is seen.
