@@ -14,12 +14,14 @@ lock() {
 }
 
 # The saver lock shows its prompt after 40 pointer moves over its surface (moves made while
-# only the first bare cover is up do not count, so they go on until the prompt shows).
+# only the first bare cover is up do not count, so they go on until the prompt shows). The
+# moves are made on the primary monitor, from PRIMARY_X (0).
+PRIMARY_X=0
 show_prompt() {
   local i
   [ "$1" = b ] || return 0
   local moves=()
-  for i in $(seq 1 45); do moves+=(mousemove $((60 + i * 3)) $((60 + (i % 2) * 5))); done
+  for i in $(seq 1 45); do moves+=(mousemove $((PRIMARY_X + 60 + i * 3)) $((60 + (i % 2) * 5))); done
   for _ in 1 2 3 4 5; do
     xdotool "${moves[@]}"
     wait_until 1 controls_found && return 0
