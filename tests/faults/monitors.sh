@@ -10,9 +10,9 @@ start_xvfb --size 2048x768
 start_desktop
 
 HALF=1024/270x768/200
-# primary_on left|right: the two monitors, the output's own one replaced by the left one.
-PRIMARY_X=
-# (The server will not redefine a monitor that exists: each layout starts from none.)
+# primary_on left|right: the two monitors, the output's own one replaced by the left one;
+# PRIMARY_X is where the primary one starts (the saver lock's prompt is woken there). The
+# server will not redefine a monitor that exists: each layout starts from none.
 primary_on() {
   no_monitors
   if [ "$1" = right ]; then
