@@ -11,7 +11,7 @@ build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev li
 package_packages=(dpkg-dev file)
 # The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2).
-test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils imagemagick openbox fonts-liberation
+test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2)
 
 case "$what" in

@@ -45,6 +45,11 @@ const Mode modes[] = {
     {"selection", xprobe::modeSelection, "CLIPBOARD|PRIMARY: prints its owner and what it holds"},
     {"regrab", xprobe::modeRegrab, "PID [--timeout MS]: how long keyboard and pointer are free after the lock's end"},
     {"watch-cmdline", xprobe::modeWatchCmdline, "SECRET MS [--stdin TEXT] -- COMMAND...: reads of its cmdline showing SECRET"},
+    {"grab-watch", xprobe::modeGrabWatch, "[MS] [--every-us US]: keyboard grab attempts; attempts=N succeeded=M longest_ms=L"},
+    {"offer-selection", xprobe::modeOfferSelection, "CLIPBOARD|PRIMARY TEXT: owns the selection and hands out TEXT"},
+    {"lock-controls", xprobe::modeLockControls, "[--screen N]: box=X,Y,W,H ok=X,Y,W,H of the password box and its button"},
+    {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
+    {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

@@ -42,6 +42,12 @@ int modeSelection(Display*, Args&);
 int modeRegrab(Display*, Args&);
 // cmdline_watch.cpp
 int modeWatchCmdline(Display*, Args&);
+// defence_checks.cpp
+int modeGrabWatch(Display*, Args&);
+int modeOfferSelection(Display*, Args&);
+int modeLockControls(Display*, Args&);
+int modeOverlay(Display*, Args&);
+int modeShows(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
 
