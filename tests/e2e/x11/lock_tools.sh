@@ -10,21 +10,11 @@ PASSWORD=Idle42
 LINE="\\$PASSWORD\\\\a"
 lock_running() { [ -n "$(our_processes)" ]; }
 
-# The line goes to the lock on a descriptor where the program reads one (--auto-start-fd), so
-# the password shows on no command line; otherwise on the command line. A program that reads
-# a descriptor answers an unreadable one with status 2; one that does not takes the arguments
-# for an ordinary start and finds no display (status 1).
+# The line goes to the lock on a descriptor (--auto-start-fd), from a file only its owner can
+# read, so the password shows on no command line: neither the tool's nor the program's.
 printf '%s\n' "$LINE" >"$WORK/line"
 chmod 600 "$WORK/line"
-status=0
-env -u DISPLAY "$KARVELO" --auto-start-fd 99 >/dev/null 2>&1 99>&- || status=$?
-if [ "$status" = 2 ]; then
-  FD_FORM=1
-  LOCKER_SH="exec '$KARVELO' --auto-start-fd 3 3<'$WORK/line'"
-else
-  FD_FORM=0
-  LOCKER_SH="exec '$KARVELO' '$LINE'"
-fi
+LOCKER_SH="exec '$KARVELO' --auto-start-fd 3 3<'$WORK/line'"
 step "locker: $LOCKER_SH"
 
 # The lock the tool started is the normal lock screen holding the keyboard; a wrong password
@@ -33,9 +23,7 @@ check_lock_and_unlock() {
   local tool=$1
   expect "$tool: the normal lock screen shows" visible Form1
   expect "$tool: the lock takes the keyboard" keyboard_held
-  if [ "$FD_FORM" = 1 ]; then
-    ! grep -qa "$PASSWORD" /proc/[0-9]*/cmdline 2>/dev/null || fail "$tool: the password shows on a command line"
-  fi
+  ! grep -qa "$PASSWORD" /proc/[0-9]*/cmdline 2>/dev/null || fail "$tool: the password shows on a command line"
   unlock a wrong
   ! wait_until 1 none_of_ours_left || fail "$tool: a wrong password ended the lock"
   visible Form1 || fail "$tool: a wrong password took the lock screen down"
