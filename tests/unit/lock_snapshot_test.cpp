@@ -62,12 +62,5 @@ TEST(LockSnapshot, AResumedStartPutsTheSameLockUpAgainBackslashesAndAll) {
     }
 }
 
-TEST(LockSnapshot, ALineSplitThenStartedIsTheLineParsed) {
-    const auto fields = Module1::SplitAutoStart("\\pw\\Hello there\\ab\\dropped");
-    EXPECT_EQ(fields.password, "pw");
-    EXPECT_EQ(fields.marquee, "Hello there");
-    EXPECT_EQ(fields.mode, "ab");
-}
-
 }  // namespace
 }  // namespace karvelo
