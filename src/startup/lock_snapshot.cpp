@@ -21,14 +21,16 @@ bool shown(forms::Engine& engine) {
 }  // namespace
 
 std::optional<Module1::AutoStartFields> Program::lockSnapshot() {
-    std::string mode;
+    // One letter, as an auto-start line names the lock screen.
+    const char* mode = nullptr;
     if (shown<Form1>(engine_)) mode = "a";
     else if (shown<Form3>(engine_)) mode = "b";
     else return std::nullopt;
+    const bool normal = mode[0] == 'a';
 
     const Form2& options = engine_.instance<Form2>();
     if (options.loaded())
-        return Module1::AutoStartFields{mode == "a" ? options.Text1.text() : options.Text3.text(),
+        return Module1::AutoStartFields{normal ? options.Text1.text() : options.Text3.text(),
                                         options.Text2.text(), mode};
     // The options dialog is not loaded: the lock screen's first look at it would load it, and
     // its boxes would then hold what its load gives them.
