@@ -1,8 +1,6 @@
 #include "forms/x11/guard_link.h"
 
 #include <FL/Fl.H>
-#include <X11/Xlib-xcb.h>
-#include <xcb/xcb.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,22 +28,7 @@ std::int64_t steadyMs() {
 }
 }  // namespace
 
-namespace {
-// A client of higher priority is served first whenever it has requests waiting.
-void setOwnPriority(Display* display, int priority) {
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (XSyncQueryExtension(display, &event, &error) && XSyncInitialize(display, &major, &minor))
-        XSyncSetPriority(display, kXNone, priority);
-}
-}  // namespace
-
 GuardLink::GuardLink(Display* display, int socket, pid_t pid) : display_(display), socket_(socket), pid_(pid) {
-    // Started by a guard that holds keyboard and pointer: at the hand-over the server will
-    // serve this program before any other client that wants them at the same moment.
-    if (socket_ >= 0 && pid_ < 0) {
-        setOwnPriority(display_, 1);
-        raisedPriority_ = true;
-    }
     if (socket_ >= 0) watch();
     else {
         std::fputs(kNoGuardLine, stderr);
@@ -135,30 +118,26 @@ void GuardLink::onReadable(int, void* data) {
         self->lost();
         return;
     }
-    if (message[0] == guard::kReleased) self->takeOver();
+    if (message[0] == guard::kReleased && n == static_cast<ssize_t>(sizeof(guard::HandOver))) {
+        guard::HandOver handOver{};
+        std::memcpy(&handOver, message, sizeof handOver);
+        self->takeOver(handOver.anchor);
+    }
 }
 
-// The guard let go of keyboard and pointer and holds the server, serving no other client,
-// until it hears back. Both grabs are sent before telling it, without waiting for their
-// answers, so they are first in line when the server serves everyone again; the backend then
-// grabs as it always does (a grab again by the same client replaces the first) and lets go of
-// what it does not want.
-void GuardLink::takeOver() {
+// The guard holds keyboard and pointer on its anchor window. Holding the server, so that no
+// other client is served in between, the program unmaps the anchor (the guard's grabs end with
+// their window's visibility) and grabs both itself; the backend then grabs as it always does
+// (a grab again by the same client replaces the first).
+void GuardLink::takeOver(std::uint32_t anchor) {
+    const Window root = DefaultRootWindow(display_);
+    XGrabServer(display_);
+    if (anchor) XUnmapWindow(display_, anchor);
+    XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XGrabPointer(display_, root, True, 0, GrabModeAsync, GrabModeAsync, kXNone, kXNone, CurrentTime);
+    XUngrabServer(display_);
     XFlush(display_);
-    xcb_connection_t* connection = XGetXCBConnection(display_);
-    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(display_));
-    const auto keyboard =
-        xcb_grab_keyboard(connection, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    const auto pointer = xcb_grab_pointer(connection, 1, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    const unsigned char taking = guard::kTaking;
-    ::send(socket_, &taking, 1, MSG_NOSIGNAL);
-    std::free(xcb_grab_keyboard_reply(connection, keyboard, nullptr));
-    std::free(xcb_grab_pointer_reply(connection, pointer, nullptr));
     if (onReleased) onReleased();
-    if (raisedPriority_) setOwnPriority(display_, 0);
-    raisedPriority_ = false;
 }
 
 void GuardLink::lost() {

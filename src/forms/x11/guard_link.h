@@ -45,7 +45,7 @@ private:
     static void onReadable(int fd, void* data);
     static void onRetry(void* data);
     void send(const std::optional<LockState>& state);
-    void takeOver();
+    void takeOver(std::uint32_t anchor);
     void lost();
     void replace();
     void watch();
@@ -57,7 +57,6 @@ private:
     bool ending_ = false;
     bool saidMissing_ = false;
     bool retryScheduled_ = false;
-    bool raisedPriority_ = false;
     std::optional<LockState> told_;    // what the guard was told last
     std::optional<LockState> current_; // what it should know
     std::vector<std::int64_t> replacedAt_;

@@ -9,7 +9,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/sync.h>
 
 #undef Bool
 #undef None

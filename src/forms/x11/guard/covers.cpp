@@ -37,6 +37,7 @@ void Covers::ensureWindow(int screen, Window parent) {
     ScreenCover& cover = covers_[screen];
     if (cover.window && cover.parent == parent) return;
     if (cover.window) XDestroyWindow(display_, cover.window);
+    if (screen == DefaultScreen(display_)) anchor_ = 0;  // it went with its cover
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(display_, screen);
@@ -127,9 +128,21 @@ void Covers::holdOnTop(bool on) {
     XFlush(display_);
 }
 
-Window Covers::grabWindow() const {
+Window Covers::grabWindow() {
     const int s = DefaultScreen(display_);
-    return covers_[s].window ? covers_[s].window : RootWindow(display_, s);
+    if (!covers_[s].window) return RootWindow(display_, s);
+    if (!anchor_) {
+        XSetWindowAttributes attrs{};
+        attrs.event_mask = StructureNotifyMask;
+        anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, kCoverSize, kCoverSize, 0, 0, InputOnly,
+                                CopyFromParent, CWEventMask, &attrs);
+    }
+    XMapWindow(display_, anchor_);
+    return anchor_;
+}
+
+bool Covers::anchorUnmapped(const XEvent& e) const {
+    return anchor_ && e.type == UnmapNotify && e.xunmap.window == anchor_ && e.xunmap.event == anchor_;
 }
 
 void Covers::raiseAll() {

@@ -22,8 +22,11 @@ public:
     // The program is gone: the covers stand on top of their parents and are kept there.
     void holdOnTop(bool on);
     bool shown() const { return shown_; }
-    // Where the keyboard and pointer are grabbed while the guard holds them.
-    Window grabWindow() const;
+    // Where the keyboard and pointer are grabbed while the guard holds them: an input-only
+    // window over the default screen's cover, mapped by this call if it is not.
+    Window grabWindow();
+    // Whether an event tells that the anchor went unviewable (the guard's grabs ended with it).
+    bool anchorUnmapped(const XEvent& event) const;
     // An event about a cover or its parent: undoes what another client did to a cover.
     void onEvent(const XEvent& event);
 
@@ -44,6 +47,7 @@ private:
     Display* display_;
     int screens_;
     ScreenCover covers_[kMaxScreens];
+    Window anchor_ = 0;
     bool shown_ = false;
     bool onTop_ = false;
 };

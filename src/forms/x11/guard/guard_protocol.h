@@ -11,9 +11,17 @@ enum Message : unsigned char {
     kLocked = 'L',    // a lock screen is up: LockedHeader, its windows, the password, the marquee
     kUnlocked = 'U',  // no lock screen is up any more
     kEnding = 'E',    // an ordinary end: the desktop is being given back, the guard ends too
-    kTaking = 'T',    // after kReleased: the program's grabs are on their way to the server
     // Guard to program.
-    kReleased = 'R',  // the guard let go of keyboard and pointer: the program takes them now
+    kReleased = 'R',  // HandOver: the lock is back; the program takes keyboard and pointer over
+};
+
+// The guard holds keyboard and pointer on its anchor window. The program takes them over in
+// one step no other client can come between: holding the server, it unmaps the anchor (a grab
+// ends with its window's visibility) and grabs both itself before letting the server go.
+struct HandOver {
+    unsigned char type;   // kReleased
+    unsigned char pad[3];
+    std::uint32_t anchor;
 };
 
 // Followed by windowCount window ids (uint32_t each), then the password, then the marquee

@@ -11,7 +11,8 @@ Hold::Hold(Display* display) : display_(display) {
               major >= 4;
 }
 
-bool Hold::take(Window window) {
+bool Hold::take(Window window, bool lost) {
+    if (lost) keyboard_ = pointer_ = false;
     if (wanted_ && window == window_) return retry();
     if (wanted_) release();
     wanted_ = true;

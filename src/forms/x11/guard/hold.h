@@ -12,8 +12,9 @@ public:
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
-    // Starts holding on window; returns whether both are held already.
-    bool take(Window window);
+    // Starts holding on window; returns whether both are held already. `lost` grabs anew:
+    // the grabs ended with their window's visibility.
+    bool take(Window window, bool lost = false);
     // One more try for what is not held yet; returns whether both are held.
     bool retry();
     bool pending() const { return wanted_ && !(keyboard_ && pointer_); }

@@ -22,9 +22,6 @@ constexpr const char* kCannotRestartLine =
     "karvelo98: the lock cannot be started again; the guard keeps the screen covered and keeps trying\n";
 // How long a program that said it ends ordinarily may take to close its end.
 constexpr int kEndingGraceMs = 3000;
-// How long the server is held for the program at a hand-over, at most.
-constexpr int kHandOverWaitMs = 100;
-constexpr useconds_t kRequestsOnTheWayUs = 2000;
 }  // namespace
 
 std::int64_t nowMs() {
@@ -88,8 +85,20 @@ void Watch::drainX() {
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (covers_.anchorUnmapped(event)) onAnchorUnmapped();
         covers_.onEvent(event);
     }
+}
+
+void Watch::onAnchorUnmapped() {
+    if (handingOver_) {
+        // The program holds keyboard and pointer now.
+        handingOver_ = false;
+        hold_.release();
+        return;
+    }
+    // Someone else took the grabs' window away while the guard holds the screen: back it comes.
+    if (hold_.wanted()) hold_.take(covers_.grabWindow(), true);
 }
 
 void Watch::reap() {
@@ -174,30 +183,18 @@ void Watch::onLocked(const unsigned char* message, std::size_t size) {
     }
 }
 
-// The lock is back, above the cover: keyboard and pointer go to the program. While the
-// server serves the guard alone, the guard lets go and the program's grab requests line up;
-// only then does the server serve everyone again, so no other client's grab finds the
-// keyboard free in between unless its request was already waiting too.
+// The lock is back, above the cover: keyboard and pointer go to the program. The guard keeps
+// holding them and tells the program its anchor; the program takes them over in one step of
+// its own (HandOver), and the anchor's unmapping tells the guard they are gone.
 void Watch::handOver() {
-    XGrabServer(display_);
-    hold_.release();
-    XSync(display_, False);
-    const unsigned char released = kReleased;
-    if (send(socket_, &released, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
-        pollfd fd{socket_, POLLIN, 0};
-        unsigned char reply = 0;
-        if (poll(&fd, 1, kHandOverWaitMs) > 0 &&
-            recv(socket_, &reply, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && reply == kTaking) {
-            recv(socket_, &reply, 1, MSG_DONTWAIT);
-            // The program sends its requests right after saying so.
-            usleep(kRequestsOnTheWayUs);
-        }
-    }
-    XUngrabServer(display_);
-    XFlush(display_);
+    HandOver message{};
+    message.type = kReleased;
+    message.anchor = static_cast<std::uint32_t>(covers_.grabWindow());
+    handingOver_ = send(socket_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof message;
 }
 
 Watch::Next Watch::onProgramGone() {
+    handingOver_ = false;
     close(socket_);
     socket_ = -1;
     const bool wasOurs = child_ >= 0;

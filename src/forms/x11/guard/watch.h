@@ -37,6 +37,7 @@ private:
     Next handle(const unsigned char* message, std::size_t size);
     void onLocked(const unsigned char* message, std::size_t size);
     void handOver();
+    void onAnchorUnmapped();
     void tryRestart();
     void drainX();
     void reap();
@@ -51,6 +52,7 @@ private:
     Hold hold_;
     Secret secret_;
     bool lockUp_ = false;       // the program said a lock screen is up
+    bool handingOver_ = false;  // the program was told to take keyboard and pointer over
     bool ending_ = false;       // the program said it ends ordinarily
     bool restoring_ = false;    // the program died; the guard holds the screen until it is back
     std::int64_t restartAt_ = -1;
