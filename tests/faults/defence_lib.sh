@@ -79,8 +79,8 @@ expect_given_back() {
 # Waits for the sampler started last; SAMPLE is its line (samples=N exposed=M longest_ms=L ...).
 # (Not in a command substitution: only this shell can wait for the sampler.)
 finish_sampler() {
-  sampler_result >"$WORK/sample.line"
-  SAMPLE=$(cat "$WORK/sample.line")
+  sampler_result
+  SAMPLE=$SAMPLED
 }
 
 # No karvelo98 or karvelo98-guard process for this display: the names read without a process
