@@ -599,7 +599,18 @@ void X11Backend::onLayerEvent(const XEvent& e) {
 int X11Backend::systemHandler(void* event, void* data) {
     auto* self = static_cast<X11Backend*>(data);
     self->onXEvent(*static_cast<const XEvent*>(event));
-    const auto& e = *static_cast<const XEvent*>(event);
+    auto& e = *static_cast<XEvent*>(event);
+    if (e.type == KeyPress || e.type == KeyRelease) {
+        // While a lock screen is up every key is the lock's, whoever took the focus: the grab
+        // reports keys to the root when the focus is on another client's window (one that
+        // keeps taking it, say), and they go to the lock screen as if it had the focus.
+        if (FormWindow* target = self->lockKeyTarget(e.xkey.window)) {
+            e.xkey.window = target->xid();
+            target->applyFocus();
+            self->focusCheck_ = true;
+            return 0;
+        }
+    }
     // Events about other clients' windows (and keys and clicks the grabs sent to the root), the
     // lock layers and the plain covers are ours alone.
     const Window w = e.xany.window;
@@ -699,6 +710,14 @@ FormWindow* X11Backend::windowOfHandle(user32::Hwnd handle) const {
 FormWindow* X11Backend::windowOfXid(Window xid) const {
     FormWindow* w = FormWindow::ofXid(xid);
     return w && !w->retired() ? w : nullptr;
+}
+
+FormWindow* X11Backend::lockKeyTarget(Window xid) const {
+    FormWindow* cover = shownCover();
+    if (!cover || ownsXid(xid)) return nullptr;
+    if (engine_ && engine_->active())
+        if (FormWindow* w = windowOf(*engine_->active()); w && w->shown() && w->form().visible()) return w;
+    return cover;
 }
 
 bool X11Backend::ownsXid(Window xid) const {

@@ -93,6 +93,8 @@ private:
     FormWindow* windowOfHandle(user32::Hwnd handle) const;
     FormWindow* windowOfXid(Window xid) const;
     bool ownsXid(Window xid) const;
+    // Where a key reported to a window not of ours goes while a lock screen is up (none else).
+    FormWindow* lockKeyTarget(Window xid) const;
     FormWindow* shownCover() const;
     void loopOnce();
     void giveBackDesktop();
