@@ -8,13 +8,14 @@ source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
 
 covers() { "$X_PROBE" covers --clients; }
-# The program covers the screen with FORM alone: no other window of its connection (the
-# first cover) is left. The guard's cover, of its own connection, may stay below.
+# The program covers the screen with FORM on top and no unnamed window of its connection (the
+# first cover) left. The guard's cover, of its own connection, may stay below, and so may the
+# program's named backstop under the overlay.
 only_cover_is() {
   local list client
   list=$(covers)
   client=$(awk -v f="$1" '$1 == f { print $2 }' <<<"$list")
-  [ -n "$client" ] && [ "$(grep -c " $client\$" <<<"$list")" = 1 ] && [ "$(tail -n1 <<<"$list" | cut -d' ' -f1)" = "$1" ]
+  [ -n "$client" ] && [ "$(grep -c "^- $client\$" <<<"$list")" = 0 ] && [ "$(tail -n1 <<<"$list" | cut -d' ' -f1)" = "$1" ]
 }
 
 for mode in a b; do

@@ -392,11 +392,24 @@ std::vector<Window> X11Backend::lockWindows() const {
     return out;
 }
 
-// Every screen but the default one gets a plain cover while a lock is up.
+// Every screen but the default one gets a plain cover while a lock is up, and with the
+// overlay every screen a backstop below it.
 void X11Backend::coverOtherScreens() {
     lockLayerParent();
     for (std::size_t s = 0; s < screenLocks_.size(); ++s) {
         ScreenLock& lock = screenLocks_[s];
+        if (lock.layer.overlay && !lock.backstop) {
+            const int screen = static_cast<int>(s);
+            lock.backstop = makeCoverWindow(display_, screen, RootWindow(display_, screen),
+                                            BlackPixel(display_, screen), 0);
+            // Named, so that anyone looking at the screen's windows can tell it from a leftover.
+            char name[] = "Backstop";
+            char program[] = "Karvelo98";
+            XClassHint hint{name, program};
+            XSetClassHint(display_, lock.backstop, &hint);
+            XMapRaised(display_, lock.backstop);
+            stackDirty_ = true;
+        }
         if (lock.cover || static_cast<int>(s) == DefaultScreen(display_)) continue;
         const int screen = static_cast<int>(s);
         // What happens to it comes as events of its parent, the layer.
@@ -410,6 +423,7 @@ void X11Backend::releaseLockLayers() {
     for (std::size_t s = 0; s < screenLocks_.size(); ++s) {
         ScreenLock& lock = screenLocks_[s];
         if (lock.cover) XDestroyWindow(display_, lock.cover);
+        if (lock.backstop) XDestroyWindow(display_, lock.backstop);
         if (lock.layer.overlay) XSelectInput(display_, lock.layer.parent, 0);
         releaseLockLayer(display_, static_cast<int>(s), lock.layer);
     }
@@ -424,7 +438,7 @@ bool X11Backend::isLayerParent(Window xid) const {
 
 bool X11Backend::isScreenCover(Window xid) const {
     for (const ScreenLock& lock : screenLocks_)
-        if (lock.cover && lock.cover == xid) return true;
+        if ((lock.cover && lock.cover == xid) || (lock.backstop && lock.backstop == xid)) return true;
     return false;
 }
 
@@ -442,13 +456,14 @@ void X11Backend::defend() {
             XMapWindow(display_, lock.layer.parent);
             restored = true;
         }
-        if (lock.cover && XGetWindowAttributes(display_, lock.cover, &attrs)) {
+        for (Window plain : {lock.cover, lock.backstop}) {
+            if (!plain || !XGetWindowAttributes(display_, plain, &attrs)) continue;
             if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
-                XMoveResizeWindow(display_, lock.cover, 0, 0, kCoverExtent, kCoverExtent);
+                XMoveResizeWindow(display_, plain, 0, 0, kCoverExtent, kCoverExtent);
                 restored = true;
             }
             if (attrs.map_state == IsUnmapped) {
-                XMapWindow(display_, lock.cover);
+                XMapWindow(display_, plain);
                 restored = true;
             }
         }
@@ -483,8 +498,12 @@ void X11Backend::restack(bool lockOnly) {
         if (!dynamic_cast<FormWindow*>(w)) transients.push_back(fl_xid(w));
     }
     std::vector<Window> lockOurs = lock;
-    for (const ScreenLock& s : screenLocks_)
+    std::vector<Window> backstops;
+    for (const ScreenLock& s : screenLocks_) {
         if (s.cover) lockOurs.push_back(s.cover);
+        if (s.backstop) backstops.push_back(s.backstop);
+    }
+    lockOurs.insert(lockOurs.end(), backstops.begin(), backstops.end());
     ours.insert(ours.end(), lockOurs.begin(), lockOurs.end());
     const Window root = DefaultRootWindow(display_);
     if (!lock.empty() && lockLayerParent() == root) {
@@ -495,6 +514,7 @@ void X11Backend::restack(bool lockOnly) {
     } else {
         if (!keepAbove.empty()) keepAbove.insert(keepAbove.end(), transients.begin(), transients.end());
         if (!lockOnly) stacking_.restack(root, keepAbove, ours);
+        if (!lock.empty() && !backstops.empty()) lockStacking_.restack(root, backstops, ours);
         // Only lock windows (ours and the guard's) belong in the layer; ours are its children.
         if (!lock.empty()) lockStacking_.restack(lockLayerParent(), lock, lockOurs);
     }

@@ -132,6 +132,9 @@ private:
     struct ScreenLock {
         LockLayer layer;
         Window cover = 0;
+        // Under the overlay, at the top of the root's own children: what shows in the moment
+        // another client has unmapped the overlay and the lock has not yet mapped it again.
+        Window backstop = 0;
     };
     std::vector<ScreenLock> screenLocks_;
     Engine* engine_ = nullptr;
