@@ -54,6 +54,13 @@ else()
   message(STATUS "packaging: this tree builds no lock guard (karvelo98_guard); an install carries none")
 endif()
 
+# Why the statically linked guard is no packaging mistake, for lintian.
+get_property(karvelo_guard_linked_static GLOBAL PROPERTY KARVELO_GUARD_LINKED_STATIC)
+if(karvelo_guard_linked_static)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/karvelo98.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME karvelo98)
+endif()
+
 # The menu entry and the icon theme's images.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/karvelo98.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
