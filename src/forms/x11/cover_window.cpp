@@ -18,4 +18,19 @@ bool coverInPlace(int x, int y, int width, int height) {
     return x == 0 && y == 0 && width == static_cast<int>(kCoverExtent) && height == static_cast<int>(kCoverExtent);
 }
 
+bool restoreCoverWindow(Display* display, Window cover) {
+    XWindowAttributes attrs{};
+    if (!cover || !XGetWindowAttributes(display, cover, &attrs)) return false;
+    bool restored = false;
+    if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
+        XMoveResizeWindow(display, cover, 0, 0, kCoverExtent, kCoverExtent);
+        restored = true;
+    }
+    if (attrs.map_state == IsUnmapped) {
+        XMapWindow(display, cover);
+        restored = true;
+    }
+    return restored;
+}
+
 }  // namespace forms::x11

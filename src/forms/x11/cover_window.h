@@ -18,4 +18,8 @@ Window makeCoverWindow(Display* display, int screen, Window parent, unsigned lon
 // Whether a window's place and size are the ones a cover is made with.
 bool coverInPlace(int x, int y, int width, int height);
 
+// Puts a cover another client moved, resized or unmapped back as it was made; returns whether
+// anything had to be put back (false too when the window is gone).
+bool restoreCoverWindow(Display* display, Window cover);
+
 }  // namespace forms::x11

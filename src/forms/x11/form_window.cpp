@@ -145,18 +145,8 @@ void FormWindow::unrealize() {
 bool FormWindow::restoreCover() {
     if (!isCover() || !lockWindow_) return false;
     Display* d = fl_display;
-    bool restored = false;
+    bool restored = restoreCoverWindow(d, lockWindow_);
     XWindowAttributes attrs{};
-    if (XGetWindowAttributes(d, lockWindow_, &attrs)) {
-        if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
-            XMoveResizeWindow(d, lockWindow_, 0, 0, kCoverExtent, kCoverExtent);
-            restored = true;
-        }
-        if (attrs.map_state == IsUnmapped) {
-            XMapWindow(d, lockWindow_);
-            restored = true;
-        }
-    }
     const Rect monitor = backend_.firstMonitor();
     const Window own = fl_xid(this);
     if (XGetWindowAttributes(d, own, &attrs)) {

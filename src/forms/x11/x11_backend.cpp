@@ -456,17 +456,8 @@ void X11Backend::defend() {
             XMapWindow(display_, lock.layer.parent);
             restored = true;
         }
-        for (Window plain : {lock.cover, lock.backstop}) {
-            if (!plain || !XGetWindowAttributes(display_, plain, &attrs)) continue;
-            if (!coverInPlace(attrs.x, attrs.y, attrs.width, attrs.height)) {
-                XMoveResizeWindow(display_, plain, 0, 0, kCoverExtent, kCoverExtent);
-                restored = true;
-            }
-            if (attrs.map_state == IsUnmapped) {
-                XMapWindow(display_, plain);
-                restored = true;
-            }
-        }
+        for (Window plain : {lock.cover, lock.backstop})
+            if (restoreCoverWindow(display_, plain)) restored = true;
     }
     for (auto& [form, window] : windows_)
         if (form->visible() && window->restoreCover()) restored = true;
