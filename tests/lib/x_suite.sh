@@ -77,7 +77,10 @@ start_xvfb() {
   for s in $(seq 0 $((screens - 1))); do args+=(-screen "$s" "${size}x24"); done
   local fdfile="$WORK/display.$RANDOM"
   : >"$fdfile"
-  Xvfb -displayfd 9 "${args[@]}" +extension Composite -nolisten tcp 9>"$fdfile" >>"$WORK/xvfb.log" 2>&1 &
+  # -noreset: a server that resets when its last client goes refuses connections meanwhile,
+  # and a tool that dies right after starting the lock (xss-lock without logind) is often
+  # that last client.
+  Xvfb -displayfd 9 "${args[@]}" +extension Composite -nolisten tcp -noreset 9>"$fdfile" >>"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_until 30 grep -q . "$fdfile" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   DISPLAY=":$(head -n1 "$fdfile")"
