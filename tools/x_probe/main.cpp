@@ -40,7 +40,7 @@ const Mode modes[] = {
     {"desktop", xprobe::modeDesktop, "[--colour RRGGBB] [--root] [--steal-focus]: a coloured desktop counting keys"},
     {"sample", xprobe::modeSample, "MS [--colour RRGGBB] [--every-us US]: how often the desktop colour shows"},
     {"attack", xprobe::modeAttack, "unmap|move|resize|lower TARGET [--every MS] [--for MS]"},
-    {"raise-flood", xprobe::modeRaiseFlood, "EVERY_MS FOR_MS [--colour RRGGBB] [--size WxH]"},
+    {"raise-flood", xprobe::modeRaiseFlood, "EVERY_MS FOR_MS [--colour RRGGBB] [--size WxH] [--in root|overlay|lock-top] [--reconnect]"},
     {"kill-client", xprobe::modeKillClient, "TARGET: XKillClient on the window's owner"},
     {"selection", xprobe::modeSelection, "CLIPBOARD|PRIMARY: prints its owner and what it holds"},
     {"regrab", xprobe::modeRegrab, "PID [--timeout MS]: how long keyboard and pointer are free after the lock's end"},

@@ -117,6 +117,7 @@ int onXError(Display* d, XErrorEvent* e) {
         case X_GrabKeyboard:
         case X_GrabPointer:
         case X_ChangeSaveSet:
+        case X_KillClient:  // another program's window that went before its client was cut off
             return 0;
         default:
             break;

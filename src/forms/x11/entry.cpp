@@ -49,6 +49,8 @@ int runProgram(const forms::x11::ProgramStart& start) {
     // The lock guard follows the lock state, and ends with the program only on an ordinary end.
     forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid);
     guard.onReleased = [&backend] { backend.retakeInput(); };
+    guard.onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
+    if (guard.running()) guard.readWaiting();
     backend.afterSync = [&guard, &program, &backend] {
         auto fields = program.lockSnapshot();
         if (!fields) return guard.follow(std::nullopt);

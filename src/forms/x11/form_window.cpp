@@ -185,8 +185,12 @@ void FormWindow::makeXWindow() {
         // The lock window, in the lock layer where no other client's window comes above it;
         // unmanaged by any window manager, as is the form's window in it.
         // (What happens to it comes to the backend as events of its parent, the layer.)
-        lockWindow_ = makeCoverWindow(d, fl_screen, backend_.lockLayerParent(), fl_xpixel(color()), 0);
+        // Both listen to their children: another client's window made in either would show
+        // through the lock.
+        lockWindow_ = makeCoverWindow(d, fl_screen, backend_.lockLayerParent(), fl_xpixel(color()),
+                                      SubstructureNotifyMask);
         parent = lockWindow_;
+        attrs.event_mask |= SubstructureNotifyMask;
         attrs.override_redirect = True;
         // Painted by the server the moment it is exposed (another client's window raised over
         // it and gone again, the overlay mapped again), not only once the toolkit redraws it:

@@ -118,6 +118,11 @@ void GuardLink::onReadable(int, void* data) {
         self->lost();
         return;
     }
+    if (message[0] == guard::kHello && n == static_cast<ssize_t>(sizeof(guard::Hello))) {
+        guard::Hello hello{};
+        std::memcpy(&hello, message, sizeof hello);
+        if (self->onGuardId) self->onGuardId(hello.id);
+    }
     if (message[0] == guard::kReleased && n == static_cast<ssize_t>(sizeof(guard::HandOver))) {
         guard::HandOver handOver{};
         std::memcpy(&handOver, message, sizeof handOver);

@@ -34,6 +34,11 @@ public:
 
     // Called when the guard let go of keyboard and pointer.
     std::function<void()> onReleased;
+    // Called with an id the guard's X connection made (its windows are the lock's own).
+    std::function<void(std::uint32_t)> onGuardId;
+    // Reads what the guard has already said (a guard that started this program said who it
+    // is before the program started), before the program's windows come up.
+    void readWaiting() { onReadable(socket_, this); }
 
     // The lock state now; told to the guard when it differs from what it was told last.
     void follow(std::optional<LockState> state);

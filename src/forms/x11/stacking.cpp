@@ -7,6 +7,7 @@
 namespace forms::x11 {
 bool Stacking::restack(Window parent, const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
     deferred_ = false;
+    covering_.clear();
     if (keepAbove.empty()) return false;
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
@@ -26,13 +27,13 @@ bool Stacking::restack(Window parent, const std::vector<Window>& keepAbove, cons
         const auto at = std::find(stack.begin(), stack.end(), childOfParent(w));
         if (at != stack.end()) lowest = std::min(lowest, static_cast<std::size_t>(at - stack.begin()));
     }
-    bool covered = false;
-    for (std::size_t i = lowest + 1; i < stack.size() && !covered; ++i) {
+    for (std::size_t i = lowest + 1; i < stack.size(); ++i) {
         if (std::find(ourTops.begin(), ourTops.end(), stack[i]) != ourTops.end()) continue;
         XWindowAttributes attrs{};
-        if (XGetWindowAttributes(display_, stack[i], &attrs) && attrs.map_state == IsViewable) covered = true;
+        if (XGetWindowAttributes(display_, stack[i], &attrs) && attrs.map_state == IsViewable)
+            covering_.push_back(stack[i]);
     }
-    if (!covered) return false;
+    if (covering_.empty()) return false;
 
     const auto now = std::chrono::steady_clock::now();
     if (now - windowStart_ > std::chrono::seconds(1)) {

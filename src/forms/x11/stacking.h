@@ -24,6 +24,8 @@ public:
     // The last restack found ours covered and held back its raise for the rate limit: a
     // later try is owed, since no further event may come to ask for one.
     bool deferred() const { return deferred_; }
+    // The other windows the last restack found above ours, bottom to top.
+    const std::vector<Window>& covering() const { return covering_; }
 
 private:
     Display* display_;
@@ -31,6 +33,7 @@ private:
     std::chrono::steady_clock::time_point windowStart_{};
     int raisesInWindow_ = 0;
     bool deferred_ = false;
+    std::vector<Window> covering_;
 };
 
 }  // namespace forms::x11

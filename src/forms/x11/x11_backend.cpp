@@ -37,7 +37,8 @@ X11Backend::X11Backend(Display* display)
       desktop_(display, atoms_),
       monitors_(display),
       stacking_(display, kMaxRaisesPerSecond),
-      lockStacking_(display, kMaxLockRaisesPerSecond) {
+      lockStacking_(display, kMaxLockRaisesPerSecond),
+      intruders_(display) {
     fl_open_display(display);
     installErrorHandler();
     FL_NORMAL_SIZE = 12;
@@ -413,7 +414,8 @@ void X11Backend::coverOtherScreens() {
         if (lock.cover || static_cast<int>(s) == DefaultScreen(display_)) continue;
         const int screen = static_cast<int>(s);
         // What happens to it comes as events of its parent, the layer.
-        lock.cover = makeCoverWindow(display_, screen, lock.layer.parent, BlackPixel(display_, screen), 0);
+        lock.cover = makeCoverWindow(display_, screen, lock.layer.parent, BlackPixel(display_, screen),
+                                     SubstructureNotifyMask);
         XMapRaised(display_, lock.cover);
         stackDirty_ = true;
     }
@@ -507,11 +509,20 @@ void X11Backend::restack(bool lockOnly) {
         if (!lockOnly) stacking_.restack(root, keepAbove, ours);
         if (!lock.empty() && !backstops.empty()) lockStacking_.restack(root, backstops, ours);
         // Only lock windows (ours and the guard's) belong in the layer; ours are its children.
-        if (!lock.empty()) lockStacking_.restack(lockLayerParent(), lock, lockOurs);
+        if (!lock.empty()) {
+            lockStacking_.restack(lockLayerParent(), lock, lockOurs);
+            for (Window w : lockStacking_.covering()) intruders_.foundAbove(w);
+        }
     }
-    if (lock.empty()) return;
-    for (const ScreenLock& s : screenLocks_)
-        if (s.cover) lockStacking_.restack(s.layer.parent, {s.cover}, lockOurs);
+    if (lock.empty()) {
+        intruders_.forget();
+        return;
+    }
+    for (const ScreenLock& s : screenLocks_) {
+        if (!s.cover) continue;
+        lockStacking_.restack(s.layer.parent, {s.cover}, lockOurs);
+        for (Window w : lockStacking_.covering()) intruders_.foundAbove(w);
+    }
 }
 
 // What no event tells: a grab refused because another client holds the pointer or the
@@ -579,6 +590,34 @@ bool X11Backend::isOurLockWindow(Window xid) const {
     return false;
 }
 
+// Another client's window made, mapped or moved into a lock window or a lock screen's own
+// window (each listens to its children): there is no reason for one there but to show
+// through the lock, and its client is cut off at once.
+bool X11Backend::cutOffIntruderInside(const XEvent& e) {
+    Window parent = 0, subject = 0;
+    switch (e.type) {
+        case CreateNotify:
+            parent = e.xcreatewindow.parent;
+            subject = e.xcreatewindow.window;
+            break;
+        case MapNotify:
+            parent = e.xmap.event;
+            subject = e.xmap.window;
+            break;
+        case ReparentNotify:
+            parent = e.xreparent.parent;
+            subject = e.xreparent.window;
+            if (e.xreparent.event != parent) return false;  // it left one of ours
+            break;
+        default:
+            return false;
+    }
+    if (parent == subject || !intruders_.foreign(subject)) return false;
+    FormWindow* form = windowOfXid(parent);
+    if (!isOurLockWindow(parent) && !(form && form->isCover())) return false;
+    return intruders_.appearedInside(subject);
+}
+
 // Answered at once, in the event handler: each moment another client's window spends above a
 // lock window, or the layer spends unmapped, the desktop may show.
 void X11Backend::onLayerEvent(const XEvent& e) {
@@ -609,6 +648,8 @@ void X11Backend::onLayerEvent(const XEvent& e) {
 
 int X11Backend::systemHandler(void* event, void* data) {
     auto* self = static_cast<X11Backend*>(data);
+    // Not the toolkit's: it would take the event for one about its own window.
+    if (self->cutOffIntruderInside(*static_cast<const XEvent*>(event))) return 1;
     self->onXEvent(*static_cast<const XEvent*>(event));
     auto& e = *static_cast<XEvent*>(event);
     if (e.type == KeyPress || e.type == KeyRelease) {

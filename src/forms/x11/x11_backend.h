@@ -16,6 +16,7 @@
 #include "forms/x11/atoms.h"
 #include "forms/x11/due_timer.h"
 #include "forms/x11/early_cover.h"
+#include "forms/x11/intruders.h"
 #include "forms/x11/lock_layer.h"
 #include "forms/x11/monitors.h"
 #include "forms/x11/stacking.h"
@@ -87,6 +88,9 @@ public:
     Window lockLayerParent();
     // The lock windows now up, bottom to top (what the guard's cover keeps directly below).
     std::vector<Window> lockWindows() const;
+    // An id made by the guard's X connection: its windows are the lock's own, never another
+    // program's put over the lock.
+    void trustGuard(XID anyIdOfGuard) { intruders_.trust(anyIdOfGuard); }
 
 private:
     FormWindow* windowOf(const Form& form) const;
@@ -106,6 +110,7 @@ private:
     void restack(bool lockOnly = false);
     void onLayerEvent(const XEvent& event);
     bool isOurLockWindow(Window xid) const;
+    bool cutOffIntruderInside(const XEvent& event);
     void takeDownEarlyCover();
     void grabPointer();
     void reportGrabs(bool lockUp);
@@ -127,6 +132,7 @@ private:
     Monitors monitors_;
     Stacking stacking_;
     Stacking lockStacking_;
+    Intruders intruders_;
     // Per screen, while a lock is up: the lock layer, and on every screen but the default one a
     // plain cover in it (the lock screens cover the default one).
     struct ScreenLock {

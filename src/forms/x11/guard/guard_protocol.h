@@ -13,6 +13,15 @@ enum Message : unsigned char {
     kEnding = 'E',    // an ordinary end: the desktop is being given back, the guard ends too
     // Guard to program.
     kReleased = 'R',  // HandOver: the lock is back; the program takes keyboard and pointer over
+    kHello = 'H',     // Hello: the guard's first message on every socket
+};
+
+// An id the guard's X connection made: the program takes that client's windows (the guard's
+// covers) for the lock's own, never for another program's put over the lock.
+struct Hello {
+    unsigned char type;   // kHello
+    unsigned char pad[3];
+    std::uint32_t id;
 };
 
 // The guard holds keyboard and pointer on its anchor window. The program takes them over in

@@ -8,11 +8,12 @@
 
 #include <cstdio>
 
+#include "forms/x11/guard/guard_protocol.h"
 #include "forms/x11/resume_record.h"
 
 namespace forms::x11::guard {
 
-bool startLock(const char* launcherPath, const Secret& secret, Started& out) {
+bool startLock(const char* launcherPath, const Secret& secret, std::uint32_t helloId, Started& out) {
     // A memory file: written whole now, read by the new program when it gets there, seen by
     // no one else (and no pipe to fill up with a long password).
     const int record = memfd_create("karvelo98-resume", MFD_CLOEXEC);
@@ -26,6 +27,13 @@ bool startLock(const char* launcherPath, const Secret& secret, Started& out) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
         close(record);
+        return false;
+    }
+    // Waiting before the program reads anything: it knows the guard's windows from the start.
+    if (!sendHello(pair[0], helloId)) {
+        close(record);
+        close(pair[0]);
+        close(pair[1]);
         return false;
     }
     char recordText[16], guardText[16];
@@ -58,6 +66,13 @@ bool startLock(const char* launcherPath, const Secret& secret, Started& out) {
     out.pid = pid;
     out.socket = pair[0];
     return true;
+}
+
+bool sendHello(int socket, std::uint32_t id) {
+    Hello hello{};
+    hello.type = kHello;
+    hello.id = id;
+    return send(socket, &hello, sizeof hello, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof hello;
 }
 
 std::int64_t restartDelayMs(int failures) {

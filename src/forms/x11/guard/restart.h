@@ -17,8 +17,12 @@ struct Started {
     int socket = -1;  // the guard's end
 };
 
-// Starts the launcher at launcherPath with the lock in secret; false when it could not be.
-bool startLock(const char* launcherPath, const Secret& secret, Started& out);
+// Starts the launcher at launcherPath with the lock in secret, its socket already holding the
+// guard's Hello (with helloId) when the program starts; false when it could not be.
+bool startLock(const char* launcherPath, const Secret& secret, std::uint32_t helloId, Started& out);
+
+// The guard's Hello on a socket to the program; false when it could not be sent.
+bool sendHello(int socket, std::uint32_t id);
 
 // How long to wait before the next attempt, after `failures` attempts in a row that ended
 // before their lock came up (or soon after): none for the first, then doubling to a cap.

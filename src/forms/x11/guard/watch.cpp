@@ -31,7 +31,16 @@ std::int64_t nowMs() {
 }
 
 Watch::Watch(Display* display, int programSocket, const char* launcherPath)
-    : display_(display), socket_(programSocket), launcherPath_(launcherPath), covers_(display), hold_(display) {}
+    : display_(display),
+      socket_(programSocket),
+      launcherPath_(launcherPath),
+      helloId_(static_cast<std::uint32_t>(XAllocID(display))),
+      covers_(display),
+      hold_(display) {
+    // A program that never hears it only takes the guard's windows for another program's if
+    // they fight its own for the top, which the guard's never do while the program lives.
+    sendHello(socket_, helloId_);
+}
 
 Watch::~Watch() {
     if (socket_ >= 0) close(socket_);
@@ -229,7 +238,7 @@ Watch::Next Watch::onProgramGone() {
 void Watch::tryRestart() {
     restartAt_ = -1;
     Started started;
-    if (!secret_.held() || !startLock(launcherPath_, secret_, started)) {
+    if (!secret_.held() || !startLock(launcherPath_, secret_, helloId_, started)) {
         ++failures_;
         if (failures_ >= kFailuresReported && !failureSaid_) {
             say(kCannotRestartLine);

@@ -48,6 +48,7 @@ private:
     int socket_;
     pid_t child_ = -1;  // a program the guard started (the first one is the guard's parent)
     const char* launcherPath_;
+    std::uint32_t helloId_;  // an id of this connection's, told to every program (Hello)
     Covers covers_;
     Hold hold_;
     Secret secret_;
