@@ -102,6 +102,9 @@ for mode in a b; do
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       pointer_free || note_failure "$case_name: the pointer is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
+      # The guard's cover stands over the new lock screen until the hand-over: the guard's
+      # own, never taken for another program's window put over the lock.
+      ! grep -q "cut off from the display" "$LOG" || note_failure "$case_name: the guard was taken for an intruder"
     else
       note_failure "$case_name: the lock did not come back within 3 s"
     fi
