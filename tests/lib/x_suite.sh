@@ -96,24 +96,33 @@ wm_manages() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'; }
 wm_up_or_gone() { wm_running || gone "$WM_PID"; }
 start_wm() {
   local attempt
-  # A manager that could not start on a loaded machine (it gave up on the display) is
+  # A manager that could not start on a loaded machine (it gave up on the display), or that
+  # announced itself and then never took on a window (seen once in ~50 starts of openbox), is
   # started again; one that is merely slow is waited for.
   for attempt in 1 2 3; do
     "$1" --sm-disable >>"$WORK/wm.log" 2>&1 &
     WM_PID=$!
     PIDS+=("$WM_PID")
     wait_until 60 wm_up_or_gone || fail "$1 did not start within 60 s: $(tail -n 5 "$WORK/wm.log")"
-    wm_running && break
-    alive "$XVFB_PID" || fail "Xvfb ended under $1: $(tail -n 5 "$WORK/xvfb.log")"
-    step "$1 ended at start (attempt $attempt): $(tail -n 1 "$WORK/wm.log")"
+    if ! wm_running; then
+      alive "$XVFB_PID" || fail "Xvfb ended under $1: $(tail -n 5 "$WORK/xvfb.log")"
+      step "$1 ended at start (attempt $attempt): $(tail -n 1 "$WORK/wm.log")"
+      continue
+    fi
+    # A window mapped now is managed once the manager is past its start-up.
+    start_helper window normal
+    local probe_pid=$HELPER_PID managed=0
+    wait_until 30 wm_manages "$HELPER_OUT" && managed=1
+    stop_helper "$probe_pid"
+    if [ "$managed" = 1 ]; then
+      step "under $(basename "$1")"
+      return 0
+    fi
+    step "$1 took on no window within 30 s (attempt $attempt); starting it again"
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
   done
-  wm_running || fail "$1 did not start: $(tail -n 5 "$WORK/wm.log")"
-  # A window mapped now is managed once the manager is past its start-up.
-  start_helper window normal
-  local probe_pid=$HELPER_PID
-  wait_until 60 wm_manages "$HELPER_OUT" || fail "$1 does not manage windows"
-  stop_helper "$probe_pid"
-  step "under $(basename "$1")"
+  fail "$1 does not manage windows: $(tail -n 5 "$WORK/wm.log")"
 }
 
 stop_xvfb() {

@@ -230,7 +230,13 @@ void X11Backend::giveBackDesktop() {
 }
 
 void X11Backend::sync() {
-    showAndHide();
+    // A lock screen that came up is told to the guard the moment the server has its windows
+    // (the guard's cover goes below them), not after the rest of the settling: a program
+    // killed in between is then brought back like any other.
+    if (showAndHide() && afterSync) {
+        XSync(display_, False);
+        afterSync();
+    }
     defend();
     bringForward();
     holdLock();
@@ -248,7 +254,7 @@ void X11Backend::takeDownEarlyCover() {
     earlyCover_ = nullptr;
 }
 
-void X11Backend::showAndHide() {
+bool X11Backend::showAndHide() {
     bool changed = false;
     // Shown first, hidden after: a lock screen replaced by another never uncovers the desktop.
     for (auto& [form, window] : windows_) {
@@ -273,6 +279,7 @@ void X11Backend::showAndHide() {
         focusDirty_ = true;
         focusCheck_ = true;
     }
+    return changed;
 }
 
 void X11Backend::bringForward() {

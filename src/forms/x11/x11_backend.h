@@ -102,7 +102,8 @@ private:
     FormWindow* shownCover() const;
     void loopOnce();
     void giveBackDesktop();
-    void showAndHide();
+    // Whether any window was shown or hidden.
+    bool showAndHide();
     void bringForward();
     void holdLock();
     bool ourWindowsInFront();
