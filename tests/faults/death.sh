@@ -8,6 +8,7 @@
 #   - keyboard and pointer are held again within 50 ms of the end;
 #   - a new lock screen is up within 1 s and takes the right password;
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
+# Killed at its first frame, before the module has loaded, the lock comes back the same way.
 # With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
 # it is replaced, and the lock still survives a crash.
 # shellcheck source=../lib/x_suite.sh
@@ -114,6 +115,35 @@ for mode in a b; do
   done
 done
 
+# Killed at its first frame, the moment its guard exists: long before its lock screen is up
+# (the module is still loading, slowed to a third of a second by the dynamic linker's debug
+# output, so that the kill surely lands before the program could tell its guard anything).
+# The guard has had the lock from the start and brings it back.
+for mode in a b; do
+  case_name="lock screen $mode, killed at its first frame"
+  step "$case_name"
+  export LD_DEBUG=all LD_DEBUG_OUTPUT="$WORK/ld-debug"
+  start_karvelo "\\pw\\Marquee\\$mode"
+  unset LD_DEBUG LD_DEBUG_OUTPUT
+  PROGRAM=$KARVELO_PID
+  if ! wait_until 5 guard_pid; then
+    note_failure "$case_name: no guard started"
+  else
+    kill -KILL "$PROGRAM"
+    rm -f "$WORK"/ld-debug.*
+    if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
+      unlock "$mode" pw
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
+      expect "$case_name: the panel is not shown again" mapped "$PANEL"
+    else
+      note_failure "$case_name: the lock did not come back within 3 s (covered: $(covered && echo yes || echo no))"
+    fi
+  fi
+  end_our_processes
+  wait "$PROGRAM" 2>/dev/null || true
+done
+
 # No lock screen up: the options dialog (an ordinary start) or the ready window (mode c).
 # A program killed there leaves nothing behind: no cover, no grab, no guard.
 for start in options ready; do
@@ -129,6 +159,20 @@ for start in options ready; do
   pointer_free || note_failure "$case_name: the pointer is held"
   end_our_processes
 done
+
+# A lock line with the program module missing (a broken install): the start fails with
+# status 1 and the guard, told the lock by the first frame, is told the program ends too, so
+# it does not keep covering the screen for a lock that can never come up.
+case_name="the program module missing"
+step "$case_name"
+mkdir -p "$WORK/broken"
+cp "$KARVELO" "$(dirname "$KARVELO")/karvelo98-guard" "$WORK/broken/"
+KARVELO_DEFAULT_PASSWORD=karvelo "$WORK/broken/karvelo98" '\pw\Marquee\a' >>"$WORK/broken.log" 2>&1 && status=0 || status=$?
+[ "$status" = 1 ] || note_failure "$case_name: status $status, not 1"
+grep -q "cannot find the program module" "$WORK/broken.log" || note_failure "$case_name: not said: $(cat "$WORK/broken.log")"
+wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(our_processes)"
+wait_until 3 keyboard_free || note_failure "$case_name: the keyboard is held"
+! covered || note_failure "$case_name: the screen is covered by [$("$X_PROBE" covers | paste -sd ' ')]"
 
 step "the guard killed: it is replaced and the lock holds"
 start_karvelo '\pw\Marquee\a'

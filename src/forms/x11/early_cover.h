@@ -29,6 +29,10 @@ public:
     // only means the lock screen takes it later, as it would without this cover).
     void raise(Display* display);
     bool up() const { return screens_ > 0; }
+    // The covers up, one a screen from the first, and the lock layer each is in.
+    int screens() const { return screens_; }
+    Window window(int screen) const { return windows_[screen]; }
+    Window layer(int screen) const { return layers_[screen].parent; }
     // Takes the covers down. The grabs are the backend's from now on: each is let go unless
     // the backend holds it (its grab, on the same root window, has replaced this one).
     void takeDown(bool keyboardHeldByBackend, bool pointerHeldByBackend);

@@ -47,7 +47,7 @@ int runProgram(const forms::x11::ProgramStart& start) {
     Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
     // The lock guard follows the lock state, and ends with the program only on an ordinary end.
-    forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid);
+    forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
     guard.onReleased = [&backend] { backend.retakeInput(); };
     guard.onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
     if (guard.running()) guard.readWaiting();

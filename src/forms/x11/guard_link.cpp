@@ -28,7 +28,10 @@ std::int64_t steadyMs() {
 }
 }  // namespace
 
-GuardLink::GuardLink(Display* display, int socket, pid_t pid) : display_(display), socket_(socket), pid_(pid) {
+GuardLink::GuardLink(Display* display, int socket, pid_t pid, bool toldLock)
+    : display_(display), socket_(socket), pid_(pid) {
+    // A state no lock has: whatever the program says first differs from it and is told.
+    if (toldLock) told_ = LockState{};
     if (socket_ >= 0) watch();
     else {
         std::fputs(kNoGuardLine, stderr);
@@ -64,33 +67,24 @@ void GuardLink::send(const std::optional<LockState>& state) {
     if (!state) {
         message.push_back(guard::kUnlocked);
     } else {
-        guard::LockedHeader header{};
-        header.type = guard::kLocked;
-        header.mode = static_cast<unsigned char>(state->mode);
-        header.windowCount = static_cast<std::uint32_t>(state->windows.size());
-        header.passwordLength = static_cast<std::uint32_t>(state->password.size());
-        header.marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
+        std::uint32_t parent = 0;
         if (!state->windows.empty()) {
-            Window root = 0, parent = 0, *children = nullptr;
+            Window root = 0, parentWindow = 0, *children = nullptr;
             unsigned count = 0;
-            if (XQueryTree(display_, state->windows.front(), &root, &parent, &children, &count)) {
+            if (XQueryTree(display_, state->windows.front(), &root, &parentWindow, &children, &count)) {
                 if (children) XFree(children);
-                header.parent = static_cast<std::uint32_t>(parent);
+                parent = static_cast<std::uint32_t>(parentWindow);
             }
         }
-        message.resize(sizeof header + state->windows.size() * sizeof(std::uint32_t) + state->password.size() +
-                       state->marquee.size());
-        unsigned char* out = message.data();
-        std::memcpy(out, &header, sizeof header);
-        out += sizeof header;
-        for (Window w : state->windows) {
-            const auto id = static_cast<std::uint32_t>(w);
-            std::memcpy(out, &id, sizeof id);
-            out += sizeof id;
-        }
-        std::memcpy(out, state->password.data(), state->password.size());
-        out += state->password.size();
-        std::memcpy(out, state->marquee.data(), state->marquee.size());
+        std::vector<std::uint32_t> ids;
+        for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
+        const auto windowCount = static_cast<std::uint32_t>(ids.size());
+        const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
+        const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
+        message.resize(guard::lockedMessageSize(windowCount, passwordLength, marqueeLength));
+        guard::writeLockedMessage(message.data(), static_cast<unsigned char>(state->mode), parent, ids.data(),
+                                  windowCount, state->password.data(), passwordLength, state->marquee.data(),
+                                  marqueeLength);
     }
     // The guard puts its cover below windows that are on the server by now.
     XSync(display_, False);
@@ -104,9 +98,7 @@ void GuardLink::endingOrdinarily() {
     if (ending_) return;
     ending_ = true;
     Fl::remove_timeout(&GuardLink::onRetry, this);
-    if (socket_ < 0) return;
-    const unsigned char ending = guard::kEnding;
-    ::send(socket_, &ending, 1, MSG_NOSIGNAL);
+    tellGuardEnding(socket_);
 }
 
 void GuardLink::onReadable(int, void* data) {

@@ -26,8 +26,10 @@ struct LockState {
 class GuardLink {
 public:
     // socket: the program's end of a pair with a running guard (-1: none is running); pid: the
-    // guard when it is this process's child (-1 when the guard started this program).
-    GuardLink(Display* display, int socket, pid_t pid);
+    // guard when it is this process's child (-1 when the guard started this program);
+    // toldLock: the launcher told the guard a lock already, which the program's first state
+    // (a lock screen or none) replaces.
+    GuardLink(Display* display, int socket, pid_t pid, bool toldLock);
     ~GuardLink();
     GuardLink(const GuardLink&) = delete;
     GuardLink& operator=(const GuardLink&) = delete;

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "forms/x11/guard/guard_protocol.h"
 #include "forms/x11/program_parts.h"
 
 extern char** environ;
 
 namespace forms::x11 {
 
-bool spawnGuard(GuardProcess& out) {
+bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context) {
     char guardPath[PATH_MAX + 64];
     char launcherPath[PATH_MAX];
     if (!programPartPath("karvelo98-guard", guardPath, sizeof guardPath)) return false;
@@ -26,6 +27,8 @@ bool spawnGuard(GuardProcess& out) {
 
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // No moment in which the guard runs without knowing it.
+    const bool toldFirst = first && first(pair[0], context);
     char fdText[16];
     std::snprintf(fdText, sizeof fdText, "%d", pair[1]);
     char* const args[] = {guardPath, const_cast<char*>("--socket-fd"), fdText, launcherPath, nullptr};
@@ -51,7 +54,14 @@ bool spawnGuard(GuardProcess& out) {
     }
     out.socket = pair[0];
     out.pid = pid;
+    out.toldFirst = toldFirst;
     return true;
+}
+
+void tellGuardEnding(int socket) {
+    if (socket < 0) return;
+    const unsigned char ending = guard::kEnding;
+    send(socket, &ending, 1, MSG_NOSIGNAL);
 }
 
 void preferOomKill() {

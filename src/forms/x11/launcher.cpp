@@ -12,6 +12,7 @@
 #include "forms/x11/command_line.h"
 #include "forms/x11/descriptor_arguments.h"
 #include "forms/x11/early_cover.h"
+#include "forms/x11/guard_first_lock.h"
 #include "forms/x11/guard_spawn.h"
 #include "forms/x11/program_parts.h"
 #include "forms/x11/program_module.h"
@@ -20,6 +21,18 @@
 #include "forms/x11/xlib.h"
 #include "startup/platform_main.h"
 
+
+namespace {
+struct FirstLock {
+    Display* display;
+    const forms::x11::EarlyCover* cover;
+    const char* line;
+};
+bool tellFirstLock(int socket, void* context) {
+    const auto* first = static_cast<const FirstLock*>(context);
+    return forms::x11::tellGuardFirstLock(socket, first->display, *first->cover, first->line);
+}
+}  // namespace
 
 int karvelo::platformMain(int argc, char** argv) {
     // Before anything else: what comes on a descriptor is taken and the descriptor closed.
@@ -42,14 +55,19 @@ int karvelo::platformMain(int argc, char** argv) {
     if (resume.mode || forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
 
     // The guard, once the first frame is up: started here, or joined when it started us.
+    // A guard that started us has the lock already; a new one finds it waiting when it starts,
+    // so that a program killed before its lock screen is up is brought back too.
     forms::x11::GuardProcess guard;
+    FirstLock firstLock{display, &earlyCover, commandLine};
     if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
-    else if (!forms::x11::spawnGuard(guard)) std::fputs(forms::x11::kNoGuardLine, stderr);
+    else if (!forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock))
+        std::fputs(forms::x11::kNoGuardLine, stderr);
     forms::x11::preferOomKill();
 
     char path[PATH_MAX + 64];
     if (!forms::x11::programPartPath(KARVELO98_PROGRAM_MODULE, path, sizeof path)) {
         std::fprintf(stderr, "karvelo98: cannot find the program module %s\n", KARVELO98_PROGRAM_MODULE);
+        forms::x11::tellGuardEnding(guard.socket);
         return 1;
     }
     // Every symbol bound now: a missing one ends the start here, not a lock half way.
@@ -57,10 +75,12 @@ int karvelo::platformMain(int argc, char** argv) {
     const auto run = module ? reinterpret_cast<KarveloRunProgram>(dlsym(module, kKarveloRunProgramSymbol)) : nullptr;
     if (!run) {
         std::fprintf(stderr, "karvelo98: cannot load the program module: %s\n", dlerror());
+        forms::x11::tellGuardEnding(guard.socket);
         return 1;
     }
-    const forms::x11::ProgramStart start{commandLine, display,    &signals, &earlyCover, guard.socket,
-                                         guard.pid,   resume.mode ? &resume : nullptr};
+    const forms::x11::ProgramStart start{commandLine, display,   &signals,
+                                         &earlyCover, guard.socket, guard.pid,
+                                         resume.mode ? &resume : nullptr, guard.toldFirst};
     const int status = run(&start);
     std::free(commandLine);
     forms::x11::freeResumeRecord(resume);

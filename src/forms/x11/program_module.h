@@ -20,6 +20,7 @@ struct ProgramStart {
     int guardSocket;          // the program's end of the pair with its lock guard; -1: none runs
     int guardPid;             // the guard when the launcher started it; -1 when it started us
     const ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null
+    bool guardToldLock;       // the launcher told the guard the lock its first frame stands for
 };
 
 }  // namespace forms::x11

@@ -2,7 +2,9 @@
 // What the program and its lock guard say to each other over their socket pair (AF_UNIX,
 // SOCK_SEQPACKET: one message a packet, never split or merged). Plain data: both the guard,
 // which links no C++ runtime, and the program include it.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace forms::x11::guard {
 
@@ -44,6 +46,31 @@ struct LockedHeader {
     std::uint32_t passwordLength;
     std::uint32_t marqueeLength;
 };
+
+// A kLocked message: its size, and the message written into `out` (that many bytes). Plain
+// C: the launcher tells the guard the lock of its first frame before the C++ runtime is loaded.
+inline std::size_t lockedMessageSize(std::uint32_t windowCount, std::uint32_t passwordLength,
+                                     std::uint32_t marqueeLength) {
+    return sizeof(LockedHeader) + std::size_t{windowCount} * sizeof(std::uint32_t) + passwordLength + marqueeLength;
+}
+inline void writeLockedMessage(unsigned char* out, unsigned char mode, std::uint32_t parent,
+                               const std::uint32_t* windows, std::uint32_t windowCount, const char* password,
+                               std::uint32_t passwordLength, const char* marquee, std::uint32_t marqueeLength) {
+    LockedHeader header{};
+    header.type = kLocked;
+    header.mode = mode;
+    header.parent = parent;
+    header.windowCount = windowCount;
+    header.passwordLength = passwordLength;
+    header.marqueeLength = marqueeLength;
+    std::memcpy(out, &header, sizeof header);
+    out += sizeof header;
+    if (windowCount) std::memcpy(out, windows, std::size_t{windowCount} * sizeof(std::uint32_t));
+    out += std::size_t{windowCount} * sizeof(std::uint32_t);
+    if (passwordLength) std::memcpy(out, password, passwordLength);
+    out += passwordLength;
+    if (marqueeLength) std::memcpy(out, marquee, marqueeLength);
+}
 
 // The most a message may carry: a password and marquee as long as anyone types, and room to
 // spare. A longer lock is refused by the program's side rather than half told.
