@@ -55,6 +55,13 @@ LRESULT CALLBACK Win32Backend::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     });
 }
 
+Win32Backend::ChildWindow* Win32Backend::childOfHwnd(const FormWindow& fw, HWND hwnd) {
+    // Only a child of the form's own: another window's slot may hold anything.
+    if (!hwnd || GetParent(hwnd) != fw.hwnd) return nullptr;
+    auto* cw = reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return cw && cw->owner == &fw && cw->hwnd == hwnd ? cw : nullptr;
+}
+
 LRESULT CALLBACK Win32Backend::ImageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* cw = reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!cw) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -201,9 +208,7 @@ void Win32Backend::reportMouseMove(FormWindow& fw, Control* over, POINT client) 
 }
 
 void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
-    ChildWindow* cw = nullptr;
-    for (auto& [control, child] : fw.children)
-        if (child->hwnd == from) cw = child.get();
+    ChildWindow* cw = childOfHwnd(fw, from);
     if (!cw) return;
     Control& control = *cw->control;
     switch (control.kind()) {
@@ -232,9 +237,7 @@ void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
 }
 
 void Win32Backend::onScroll(FormWindow& fw, HWND from, int code) {
-    ChildWindow* cw = nullptr;
-    for (auto& [control, child] : fw.children)
-        if (child->hwnd == from) cw = child.get();
+    ChildWindow* cw = childOfHwnd(fw, from);
     if (!cw || cw->control->kind() != ControlKind::HScrollBar) return;
     auto& bar = static_cast<HScrollBar&>(*cw->control);
     const bool forward = bar.Min() <= bar.Max();
@@ -267,9 +270,7 @@ void Win32Backend::onScroll(FormWindow& fw, HWND from, int code) {
 }
 
 LRESULT Win32Backend::onColour(FormWindow& fw, HWND child, HDC dc, UINT msg) {
-    const ChildWindow* cw = nullptr;
-    for (auto& [control, c] : fw.children)
-        if (c->hwnd == child) cw = c.get();
+    const ChildWindow* cw = childOfHwnd(fw, child);
     if (!cw) return DefWindowProcW(fw.hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(child));
     const Control& control = *cw->control;
     const Colour fore = control.ForeColor();

@@ -324,8 +324,9 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
         if (box.PasswordChar())
             SendMessageW(child.hwnd, EM_SETPASSWORDCHAR, static_cast<unsigned char>(box.PasswordChar()), 0);
     }
-    if (control.kind() == ControlKind::Image)
-        SetWindowLongPtrW(child.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&child));
+    // Kept with the window: the image class's procedure and the form's notifications find
+    // their control from the handle (the standard controls leave this slot to the program).
+    SetWindowLongPtrW(child.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&child));
     SetWindowSubclass(child.hwnd, ChildProc, 1, reinterpret_cast<DWORD_PTR>(&child));
     applyChildGeometry(fw, child);
     applyChildStyle(child);
