@@ -96,33 +96,33 @@ wm_manages() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'; }
 wm_up_or_gone() { wm_running || gone "$WM_PID"; }
 start_wm() {
   local attempt
-  # A manager that could not start on a loaded machine (it gave up on the display), or that
-  # announced itself and then never took on a window (seen once in ~50 starts of openbox), is
-  # started again; one that is merely slow is waited for.
+  # A manager that could not start on a loaded machine (it gave up on the display) is started
+  # again; one that is merely slow is waited for.
   for attempt in 1 2 3; do
     "$1" --sm-disable >>"$WORK/wm.log" 2>&1 &
     WM_PID=$!
     PIDS+=("$WM_PID")
     wait_until 60 wm_up_or_gone || fail "$1 did not start within 60 s: $(tail -n 5 "$WORK/wm.log")"
-    if ! wm_running; then
-      alive "$XVFB_PID" || fail "Xvfb ended under $1: $(tail -n 5 "$WORK/xvfb.log")"
-      step "$1 ended at start (attempt $attempt): $(tail -n 1 "$WORK/wm.log")"
-      continue
-    fi
-    # A window mapped now is managed once the manager is past its start-up.
-    start_helper window normal
-    local probe_pid=$HELPER_PID managed=0
-    wait_until 30 wm_manages "$HELPER_OUT" && managed=1
-    stop_helper "$probe_pid"
-    if [ "$managed" = 1 ]; then
-      step "under $(basename "$1")"
-      return 0
-    fi
-    step "$1 took on no window within 30 s (attempt $attempt); starting it again"
-    kill "$WM_PID" 2>/dev/null || true
-    wait "$WM_PID" 2>/dev/null || true
+    wm_running && break
+    alive "$XVFB_PID" || fail "Xvfb ended under $1: $(tail -n 5 "$WORK/xvfb.log")"
+    step "$1 ended at start (attempt $attempt): $(tail -n 1 "$WORK/wm.log")"
   done
-  fail "$1 does not manage windows: $(tail -n 5 "$WORK/wm.log")"
+  wm_running || fail "$1 did not start: $(tail -n 5 "$WORK/wm.log")"
+  # A window mapped now is managed once the manager is past its start-up. Openbox drops a map
+  # request that comes in the middle of its start-up (the window then stays unmapped for
+  # good, seen in about one start in ten): a window it has not taken on within a few seconds
+  # is replaced by a new one.
+  local probe_pid managed=0
+  for attempt in 1 2 3 4 5 6; do
+    start_helper window normal
+    probe_pid=$HELPER_PID
+    wait_until 10 wm_manages "$HELPER_OUT" && managed=1
+    stop_helper "$probe_pid"
+    [ "$managed" = 1 ] && break
+    step "$1 took on no window within 10 s (attempt $attempt); mapping another"
+  done
+  [ "$managed" = 1 ] || fail "$1 does not manage windows: $(tail -n 5 "$WORK/wm.log")"
+  step "under $(basename "$1")"
 }
 
 stop_xvfb() {

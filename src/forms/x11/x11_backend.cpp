@@ -230,13 +230,10 @@ void X11Backend::giveBackDesktop() {
 }
 
 void X11Backend::sync() {
-    // A lock screen that came up is told to the guard the moment the server has its windows
-    // (the guard's cover goes below them), not after the rest of the settling: a program
-    // killed in between is then brought back like any other.
-    if (showAndHide() && afterSync) {
-        XSync(display_, False);
-        afterSync();
-    }
+    // A lock screen that came up is told to the guard the moment its windows are made (the
+    // guard's cover goes below them), not after the rest of the settling: a program killed in
+    // between is then brought back like any other.
+    if (showAndHide() && afterSync) afterSync();
     defend();
     bringForward();
     holdLock();
