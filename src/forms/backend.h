@@ -66,6 +66,9 @@ public:
 
     // The program has ended: the backend's event loop returns.
     virtual void programEnded() {}
+    // A fault is about to end the program, before the end hooks run: a backend whose lock
+    // something outside the program brings back may leave the lock standing for it.
+    virtual void endingByFault() {}
 };
 
 }  // namespace forms

@@ -160,7 +160,13 @@ void Engine::failed(std::exception_ptr fault) noexcept {
     // A fault while the program was already ending does not make that end abnormal.
     const bool ending = ended_;
     const char* consequence = ending ? " while the program was ending" : "; the program ends";
-    if (!ending) endedByFault_ = true;
+    if (!ending) {
+        endedByFault_ = true;
+        try {
+            backend_.endingByFault();
+        } catch (...) {
+        }
+    }
     // Only what the exception says of itself: no handler puts what the user typed in one.
     try {
         std::string what = describe(fault);

@@ -5,6 +5,8 @@
 # screen, as a table. The guard behind the lock must keep it whole:
 #   - a 1 ms sampler watching a coloured desktop sees it in no sample;
 #   - keys typed at the desktop during the restart reach it no time;
+#   - keyboard and pointer never come free while the program is still there (a program that
+#     fails lets nothing go itself: the server does, as it ends, and the guard takes them);
 #   - keyboard and pointer are held again within 50 ms of the end;
 #   - a new lock screen is up within 1 s and takes the right password;
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
@@ -85,6 +87,9 @@ for mode in a b; do
     awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
       note_failure "$case_name: keyboard and pointer not held again within 50 ms ($regrab)"
 
+    [ "$(field "$regrab" freed_by_program)" = 0 ] ||
+      note_failure "$case_name: the program let keyboard or pointer go itself before it ended ($regrab)"
+
     relock_ms=$(field "$regrab" relock_ms)
     awk -v r="$relock_ms" 'BEGIN { exit !(r >= 0 && r <= 1000) }' ||
       note_failure "$case_name: no new lock screen within 1 s of the end ($regrab; -1: none within 1.5 s)"
@@ -98,6 +103,7 @@ for mode in a b; do
     step "  regrab: $regrab; sampler: $SAMPLED; keys at the desktop: $keys"
 
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
+      wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
       unlock "$mode" pw
       wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
@@ -132,6 +138,7 @@ for mode in a b; do
     kill -KILL "$PROGRAM"
     rm -f "$WORK"/ld-debug.*
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
+      wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
       unlock "$mode" pw
       wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
@@ -203,6 +210,7 @@ else
     note_failure "the replaced guard: not held again within 50 ms, or no lock within 1 s ($regrab)"
   step "  a crash after it: $regrab"
   if wait_until 3 relocked "$PROGRAM" Form1; then
+    wait_until 3 lock_back || note_failure "the replaced guard: the lock did not get keyboard and pointer back"
     unlock a pw
     wait_until 10 none_of_ours_left || note_failure "the replaced guard: processes left: $(our_processes)"
     keyboard_free || note_failure "the replaced guard: the keyboard is held after the right password"

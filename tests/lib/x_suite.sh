@@ -174,6 +174,15 @@ program_pid() {
   done
   return 1
 }
+# Every lock the guard brought back since the log began holds keyboard and pointer itself:
+# until then what is typed is the guard's and goes nowhere.
+lock_back() {
+  local ended back
+  ended=$(grep -c "the lock program ended abnormally" "$LOG" 2>/dev/null) || true
+  back=$(grep -c "the lock is back and holds the keyboard and the pointer" "$LOG" 2>/dev/null) || true
+  [ "${ended:-0}" -gt 0 ] && [ "${back:-0}" -ge "$ended" ]
+}
+
 none_of_ours_left() { [ -z "$(our_processes)" ]; }
 
 end_our_processes() {

@@ -57,6 +57,7 @@ int runProgram(const forms::x11::ProgramStart& start) {
         guard.follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
                                            std::move(fields->marquee), backend.lockWindows()});
     };
+    backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
     backend.beforeGiveBack = [&guard, &program] {
         if (!program.engine().endedByFault()) guard.endingOrdinarily();
     };
@@ -72,6 +73,7 @@ int runProgram(const forms::x11::ProgramStart& start) {
     Fl::remove_fd(start.signals->fd());
     backend.afterSync = nullptr;
     backend.beforeGiveBack = nullptr;
+    backend.guardKnowsLock = nullptr;
     return program.exitStatus();
 }
 

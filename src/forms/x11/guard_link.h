@@ -47,6 +47,8 @@ public:
     // An ordinary end: the guard ends too and leaves the screen to the program's own end.
     void endingOrdinarily();
     bool running() const { return socket_ >= 0; }
+    // The guard was told a lock screen is up: it brings the lock back if the program dies.
+    bool knowsLock() const { return socket_ >= 0 && !ending_ && told_.has_value(); }
 
 private:
     static void onReadable(int fd, void* data);

@@ -217,8 +217,24 @@ void X11Backend::loopOnce() {
     Fl::wait(1e20);
 }
 
+void X11Backend::endingByFault() {
+    // The guard brings this lock back when the process is gone: until then the lock stands as
+    // it is (windows, keyboard, pointer, panels). The server lets go of it all with the
+    // connection, and the guard, woken by the same end, takes keyboard and pointer at once.
+    if (!guardKnowsLock || !guardKnowsLock()) return;
+    leftToGuard_ = true;
+    desktop_.leaveToGuard();
+    // The first frame's cover, still up, goes without letting go of the grabs it holds.
+    if (earlyCover_) earlyCover_->takeDown(true, true);
+    earlyCover_ = nullptr;
+}
+
 void X11Backend::giveBackDesktop() {
     if (beforeGiveBack) beforeGiveBack();
+    if (leftToGuard_) {
+        XFlush(display_);
+        return;
+    }
     // Take the windows down before the desktop comes back, so no lock screen lingers.
     takeDownEarlyCover();
     for (auto& [form, window] : windows_) window->unrealize();

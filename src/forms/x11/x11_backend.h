@@ -59,6 +59,7 @@ public:
     void timersChanged() override;
     user32::User32& user32() override { return desktop_; }
     void programEnded() override { ended_ = true; }
+    void endingByFault() override;
 
     // Runs until the program ends; then gives the desktop back.
     void run();
@@ -82,6 +83,8 @@ public:
     // pointer at once when the guard let go.
     std::function<void()> afterSync;
     std::function<void()> beforeGiveBack;
+    // Whether the guard knows a lock is up, and so brings it back if the program dies.
+    std::function<bool()> guardKnowsLock;
     void retakeInput();
     // The lock layer of the default screen, taken when the first lock window is made and held
     // while any is up: the parent of every lock window.
@@ -146,6 +149,7 @@ private:
     std::vector<ScreenLock> screenLocks_;
     Engine* engine_ = nullptr;
     bool ended_ = false;
+    bool leftToGuard_ = false;
     bool wmRunning_ = false;
     int mirroring_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();

@@ -50,7 +50,7 @@ user32::Bool X11Desktop::SetWindowPos(user32::Hwnd window, user32::Hwnd insertAf
                                       user32::Uint flags) {
     if (window == kPanels) {
         if (flags & user32::kSwpHideWindow) hidePanels();
-        else if (flags & user32::kSwpShowWindow) showPanels();
+        else if ((flags & user32::kSwpShowWindow) && !leftToGuard_) showPanels();
         return 1;
     }
     if (!isOwnWindow || !isOwnWindow(window)) return 0;
@@ -110,7 +110,7 @@ void X11Desktop::holdKeyboard(bool again) {
     const bool wanted = saver_ && (!mayHoldKeyboard || mayHoldKeyboard());
     if (wanted && (again || !grabbed_)) {
         grabKeyboard();
-    } else if (!wanted && grabbed_) {
+    } else if (!wanted && grabbed_ && !leftToGuard_) {
         XUngrabKeyboard(display_, CurrentTime);
         grabbed_ = false;
     }
@@ -119,6 +119,7 @@ void X11Desktop::holdKeyboard(bool again) {
 }
 
 void X11Desktop::giveBack() {
+    if (leftToGuard_) return;
     if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
     grabbed_ = false;
     refused_ = false;

@@ -58,6 +58,11 @@ public:
     // What is given back when the program ends by any road, and again after the loop as a
     // backstop: the keyboard released, the panels we hid mapped, the pointer shown.
     void giveBack();
+    // The program fails under a lock its guard brings back: from now on nothing is given back
+    // (the keyboard stays held, the panels hidden) until the process ends and the server lets
+    // go, the moment the guard takes over. Letting go first would open a gap the guard does
+    // not even know of.
+    void leaveToGuard() { leftToGuard_ = true; }
 
 private:
     bool grabKeyboard();
@@ -75,6 +80,7 @@ private:
     bool refused_ = false;
     std::vector<Window> hiddenPanels_;
     bool panelsHidden_ = false;
+    bool leftToGuard_ = false;
 };
 
 }  // namespace forms::x11

@@ -39,6 +39,7 @@ wait "$KARVELO_PID" 2>/dev/null || true
 restarted() { program_pid >/dev/null && [ "$(program_pid)" != "$KARVELO_PID" ] && visible Form3; }
 expect "the lock is back" restarted
 expect "the keyboard is held again" keyboard_held
+expect "the guard hands keyboard and pointer to the new lock" lock_back
 for p in $(our_processes); do
   if tr '\0' '\n' <"/proc/$p/cmdline" | grep -q s3cret; then fail "the password is on a command line"; fi
 done

@@ -27,10 +27,7 @@ kill -KILL "$KARVELO_PID"
 wait "$KARVELO_PID" 2>/dev/null || true
 expect "the guard holds the keyboard" keyboard_held
 expect "the lock comes back" visible Form1
-# Keys and clicks go to the new lock once the guard has handed keyboard and pointer over (it
-# says so); until then they are the guard's and go nowhere.
-handed_over() { grep -q "the lock holds the keyboard now" "$LOG" && grep -q "the lock holds the pointer now" "$LOG"; }
-expect "the guard hands keyboard and pointer to the new lock" handed_over
+expect "the guard hands keyboard and pointer to the new lock" lock_back
 unlock a pw
 expect "the keyboard comes free" keyboard_free
 expect "the panel comes back" mapped "$PANEL"

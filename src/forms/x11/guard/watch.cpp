@@ -18,6 +18,8 @@ namespace forms::x11::guard {
 namespace {
 constexpr const char* kAbnormalLine =
     "karvelo98: the lock program ended abnormally; the guard keeps the screen locked and starts the lock again\n";
+// Said once the new lock holds keyboard and pointer itself: from then on what is typed is the lock's.
+constexpr const char* kBackLine = "karvelo98: the lock is back and holds the keyboard and the pointer\n";
 constexpr const char* kCannotRestartLine =
     "karvelo98: the lock cannot be started again; the guard keeps the screen covered and keeps trying\n";
 // How long a program that said it ends ordinarily may take to close its end.
@@ -104,6 +106,7 @@ void Watch::onAnchorUnmapped() {
         // The program holds keyboard and pointer now.
         handingOver_ = false;
         hold_.release();
+        say(kBackLine);
         return;
     }
     // Someone else took the grabs' window away while the guard holds the screen: back it comes.
