@@ -87,7 +87,9 @@ for mode in a b; do
     awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
       note_failure "$case_name: keyboard and pointer not held again within 50 ms ($regrab)"
 
-    [ "$(field "$regrab" freed_by_program)" = 0 ] ||
+    # Its X connection cut, the program still runs when the server lets go; any other way, the
+    # grabs must outlive the process.
+    [ "$kind" = xkill ] || [ "$(field "$regrab" freed_before_exit)" = 0 ] ||
       note_failure "$case_name: the program let keyboard or pointer go itself before it ended ($regrab)"
 
     relock_ms=$(field "$regrab" relock_ms)
