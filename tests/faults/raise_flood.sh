@@ -63,8 +63,10 @@ layer_case() {
   unlock_after_flood "$mode"
 }
 
-# A client that connects again each time it is cut off: each connection gets at most its
-# window's first raise or two (in the layer) before it is cut off.
+# A client that connects again each time it is cut off: each connection gets only a few raises
+# before it is cut off (a client never cut off raises thousands of times on one connection).
+# In the layer the lock must see the window over it twice: about 2 raises a connection on an
+# idle machine, just over 3 with both cores busy with other work, so 8 are allowed.
 reconnect_case() {
   local mode=$1 in=$2 most=$3 raised connections
   flood "$mode" 1 --in "$in" --reconnect
@@ -81,7 +83,7 @@ for mode in a b; do
     run_case "lock screen $mode, a window at the root raised every $every ms" root_case "$mode" "$every"
   done
   run_case "lock screen $mode, a window in the lock layer raised every 1 ms" layer_case "$mode"
-  run_case "lock screen $mode, a window in the lock layer, connecting again" reconnect_case "$mode" overlay 3
+  run_case "lock screen $mode, a window in the lock layer, connecting again" reconnect_case "$mode" overlay 8
   run_case "lock screen $mode, a window inside the lock window, connecting again" reconnect_case "$mode" lock-top 1
 done
 finish_cases
