@@ -22,6 +22,11 @@ constexpr const char* kAbnormalLine =
 constexpr const char* kBackLine = "karvelo98: the lock is back and holds the keyboard and the pointer\n";
 constexpr const char* kCannotRestartLine =
     "karvelo98: the lock cannot be started again; the guard keeps the screen covered and keeps trying\n";
+// Right after an abnormal end the guard asks for keyboard and pointer without pausing, so that
+// its request is already waiting when the server lets go of the dead program's grabs (another
+// client asking then may get them first), and starts the new lock only once it holds them.
+// Past this, with another client holding one, it asks every millisecond and restarts anyway.
+constexpr std::int64_t kEagerHoldMs = 50;
 // How long a program that said it ends ordinarily may take to close its end.
 constexpr int kEndingGraceMs = 3000;
 }  // namespace
@@ -54,8 +59,10 @@ void Watch::say(const char* line) {
     static_cast<void>(written);
 }
 
+bool Watch::eagerHold() const { return hold_.pending() && nowMs() - holdSince_ < kEagerHoldMs; }
+
 int Watch::timeoutMs() const {
-    if (hold_.pending()) return 1;
+    if (hold_.pending()) return eagerHold() ? 0 : 1;
     if (restoring_ && child_ < 0 && restartAt_ >= 0) {
         const std::int64_t left = restartAt_ - nowMs();
         return left > 0 ? static_cast<int>(left) : 0;
@@ -73,7 +80,7 @@ int Watch::run() {
         drainX();
         reap();
         if (hold_.pending()) hold_.retry();
-        if (restoring_ && socket_ < 0 && restartAt_ >= 0 && nowMs() >= restartAt_) tryRestart();
+        if (restoring_ && socket_ < 0 && restartAt_ >= 0 && nowMs() >= restartAt_ && !eagerHold()) tryRestart();
         // A restarted program that never brings its lock up is ended; its socket then closes.
         if (restoring_ && child_ >= 0 && !childLocked_ && nowMs() >= childStartedAt_ + kLockUpWithinMs)
             kill(child_, SIGKILL);
@@ -233,6 +240,7 @@ Watch::Next Watch::onProgramGone() {
         failureSaid_ = true;
     }
     covers_.holdOnTop(true);
+    holdSince_ = nowMs();
     hold_.take(covers_.grabWindow());
     restartAt_ = nowMs() + restartDelayMs(failures_);
     return Next::Go;

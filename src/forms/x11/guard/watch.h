@@ -57,6 +57,8 @@ private:
     bool ending_ = false;       // the program said it ends ordinarily
     bool restoring_ = false;    // the program died; the guard holds the screen until it is back
     std::int64_t restartAt_ = -1;
+    std::int64_t holdSince_ = -1;  // when the guard began to take keyboard and pointer
+    bool eagerHold() const;
     std::int64_t childStartedAt_ = -1;
     bool childLocked_ = false;
     int failures_ = 0;
