@@ -5,6 +5,11 @@
 // covers the screen (the first frame, the lock screens, the guard) puts its windows there, so
 // the guard's cover and the program's lock screens stack within one parent. Without Composite
 // the root window is the parent and re-raising is all the defence there is.
+//
+// A compositing manager (picom, xcompmgr, a desktop's own) paints the whole screen into the
+// overlay, over any window inside it, and makes the overlay let the pointer through: a lock
+// there would be painted over and could not be clicked. While one runs, the lock windows are
+// the root's topmost children instead, which the compositor draws like any other window.
 // Plain Xlib: used by the launcher and the guard, which load no toolkit.
 #include <X11/Xlib.h>
 
@@ -15,8 +20,12 @@ struct LockLayer {
     bool overlay = false;     // whether parent is the overlay window (this connection holds it)
 };
 
+// Whether a compositing manager runs on the screen (it owns the screen's _NET_WM_CM_Sn).
+bool compositorRunning(Display* display, int screen);
+
 // Takes the overlay window of the screen (the server maps it while any client holds it) or
-// falls back to the root. The overlay is held until the connection closes or releaseLockLayer.
+// falls back to the root: without Composite, or while a compositing manager runs. The overlay
+// is held until the connection closes or releaseLockLayer.
 LockLayer acquireLockLayer(Display* display, int screen);
 void releaseLockLayer(Display* display, int screen, const LockLayer& layer);
 

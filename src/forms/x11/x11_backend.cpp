@@ -38,7 +38,8 @@ X11Backend::X11Backend(Display* display)
       monitors_(display),
       stacking_(display, kMaxRaisesPerSecond),
       lockStacking_(display, kMaxLockRaisesPerSecond),
-      intruders_(display) {
+      intruders_(display),
+      compositorWatch_(display) {
     fl_open_display(display);
     installErrorHandler();
     FL_NORMAL_SIZE = 12;
@@ -397,8 +398,14 @@ Window X11Backend::lockLayerParent() {
         for (int s = 0; s < ScreenCount(display_); ++s) {
             ScreenLock lock;
             lock.layer = acquireLockLayer(display_, s);
+            lock.root = rootExtent(display_, s);
             // The root already tells us about its children and itself.
-            if (lock.layer.overlay) XSelectInput(display_, lock.layer.parent, kLayerMask);
+            if (lock.layer.overlay) {
+                XSelectInput(display_, lock.layer.parent, kLayerMask);
+                compositorWatch_.watch(s, lock.layer.parent);
+            }
+            // Every other screen's root tells when it grows, so that its covers follow.
+            if (s != DefaultScreen(display_)) XSelectInput(display_, RootWindow(display_, s), StructureNotifyMask);
             screenLocks_.push_back(lock);
         }
     }
@@ -446,10 +453,61 @@ void X11Backend::releaseLockLayers() {
         ScreenLock& lock = screenLocks_[s];
         if (lock.cover) XDestroyWindow(display_, lock.cover);
         if (lock.backstop) XDestroyWindow(display_, lock.backstop);
-        if (lock.layer.overlay) XSelectInput(display_, lock.layer.parent, 0);
+        if (lock.layer.overlay) {
+            XSelectInput(display_, lock.layer.parent, 0);
+            compositorWatch_.unwatch(static_cast<int>(s), lock.layer.parent);
+        }
+        if (static_cast<int>(s) != DefaultScreen(display_)) XSelectInput(display_, RootWindow(display_, static_cast<int>(s)), 0);
         releaseLockLayer(display_, static_cast<int>(s), lock.layer);
     }
     screenLocks_.clear();
+}
+
+Extent X11Backend::rootExtentOf(int screen) const {
+    const auto s = static_cast<std::size_t>(screen);
+    return s < screenLocks_.size() ? screenLocks_[s].root : rootExtent(display_, screen);
+}
+
+void X11Backend::rootResized(int screen, Extent extent) {
+    const auto s = static_cast<std::size_t>(screen);
+    if (s >= screenLocks_.size()) return;
+    ScreenLock& lock = screenLocks_[s];
+    if (lock.root.width == extent.width && lock.root.height == extent.height) return;
+    lock.root = extent;
+    fitCoverWindow(display_, lock.cover, extent);
+    fitCoverWindow(display_, lock.backstop, extent);
+    if (screen == DefaultScreen(display_))
+        for (auto& [form, window] : windows_)
+            if (window->lockWindow()) fitCoverWindow(display_, window->lockWindow(), extent);
+    XFlush(display_);
+}
+
+void X11Backend::leaveOverlay(int screen) {
+    const auto s = static_cast<std::size_t>(screen);
+    if (s >= screenLocks_.size() || !screenLocks_[s].layer.overlay) return;
+    ScreenLock& lock = screenLocks_[s];
+    const Window root = RootWindow(display_, screen);
+    // Moved while mapped, each stays mapped; the backstop below them is no longer needed, as
+    // the lock windows themselves are now the root's topmost.
+    if (screen == DefaultScreen(display_))
+        for (auto& [form, window] : windows_)
+            if (window->lockWindow()) {
+                XReparentWindow(display_, window->lockWindow(), root, 0, 0);
+                XRaiseWindow(display_, window->lockWindow());
+            }
+    if (lock.cover) {
+        XReparentWindow(display_, lock.cover, root, 0, 0);
+        XRaiseWindow(display_, lock.cover);
+    }
+    if (lock.backstop) XDestroyWindow(display_, lock.backstop);
+    lock.backstop = 0;
+    XSelectInput(display_, lock.layer.parent, 0);
+    compositorWatch_.unwatch(screen, lock.layer.parent);
+    releaseLockLayer(display_, screen, lock.layer);
+    lock.layer = {root, false};
+    if (screen != DefaultScreen(display_)) XSelectInput(display_, root, kRootMask);
+    stackDirty_ = true;
+    XFlush(display_);
 }
 
 bool X11Backend::isLayerParent(Window xid) const {
@@ -653,8 +711,9 @@ void X11Backend::onLayerEvent(const XEvent& e) {
     }
     if (isOurLockWindow(subject)) {
         if (e.type == UnmapNotify ||
-            (e.type == ConfigureNotify && !coverInPlace(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width,
-                                                        e.xconfigure.height)))
+            (e.type == ConfigureNotify &&
+             !coverInPlace(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height,
+                           rootExtentOf(DefaultScreen(display_)))))
             defendCheck_ = true;
         // Lowered? (Our own raises come here too, and find nothing to do.)
         if (e.type == ConfigureNotify || e.type == CirculateNotify) restack(true);
@@ -668,6 +727,10 @@ void X11Backend::onLayerEvent(const XEvent& e) {
 
 int X11Backend::systemHandler(void* event, void* data) {
     auto* self = static_cast<X11Backend*>(data);
+    if (const int screen = self->compositorWatch_.cameTo(*static_cast<const XEvent*>(event)); screen >= 0) {
+        self->leaveOverlay(screen);
+        return 1;
+    }
     // Not the toolkit's: it would take the event for one about its own window.
     if (self->cutOffIntruderInside(*static_cast<const XEvent*>(event))) return 1;
     self->onXEvent(*static_cast<const XEvent*>(event));
@@ -691,6 +754,11 @@ int X11Backend::systemHandler(void* event, void* data) {
 
 void X11Backend::onXEvent(const XEvent& e) {
     const Window root = DefaultRootWindow(display_);
+    // A root grew or shrank: the covers on its screen follow before anything else is read.
+    if (e.type == ConfigureNotify)
+        for (int s = 0; s < ScreenCount(display_); ++s)
+            if (e.xconfigure.window == RootWindow(display_, s))
+                rootResized(s, {static_cast<unsigned>(e.xconfigure.width), static_cast<unsigned>(e.xconfigure.height)});
     if (monitors_.changedBy(e)) {
         // Monitors came, went or moved: the lock screens go to the primary one again.
         XRRUpdateConfiguration(const_cast<XEvent*>(&e));

@@ -19,6 +19,8 @@
 #include "forms/x11/intruders.h"
 #include "forms/x11/lock_layer.h"
 #include "forms/x11/monitors.h"
+#include "forms/x11/compositor_watch.h"
+#include "forms/x11/cover_window.h"
 #include "forms/x11/stacking.h"
 #include "forms/x11/x11_desktop.h"
 
@@ -120,6 +122,11 @@ private:
     void reportGrabs(bool lockUp);
     void coverOtherScreens();
     void releaseLockLayers();
+    // The root of a screen changed size: every cover on it follows.
+    void rootResized(int screen, Extent extent);
+    Extent rootExtentOf(int screen) const;
+    // A compositor came to a screen whose overlay holds the lock: the lock goes to the root.
+    void leaveOverlay(int screen);
     void defend();
     bool isLayerParent(Window xid) const;
     bool isScreenCover(Window xid) const;
@@ -137,6 +144,7 @@ private:
     Stacking stacking_;
     Stacking lockStacking_;
     Intruders intruders_;
+    CompositorWatch compositorWatch_;
     // Per screen, while a lock is up: the lock layer, and on every screen but the default one a
     // plain cover in it (the lock screens cover the default one).
     struct ScreenLock {
@@ -145,6 +153,8 @@ private:
         // Under the overlay, at the top of the root's own children: what shows in the moment
         // another client has unmapped the overlay and the lock has not yet mapped it again.
         Window backstop = 0;
+        // The root's size as last heard of: what the covers on this screen are made to.
+        Extent root;
     };
     std::vector<ScreenLock> screenLocks_;
     Engine* engine_ = nullptr;

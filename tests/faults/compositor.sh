@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The lock under a compositor (picom, xrender backend, as most X11 desktops without one of
+# their own run it), as a table: lock screen × when the compositor starts (before the lock,
+# during it, killed during it). In each case the owner must get back in with the mouse as
+# without a compositor:
+#   - a wrong password typed and "Ok" clicked keeps the lock;
+#   - the screen-saver lock's prompt opens on the pointer's moves;
+#   - the right password typed and "Ok" clicked ends the program;
+#   - the desktop shows again at once after the end (not a black screen);
+# and the 1 ms sampler sees the desktop in no sample while the lock is up. The X server's peak
+# memory grows by less than 64 MiB over the case: a compositor keeps a pixmap for every window
+# it draws, and lock windows larger than the screen once cost it a gigabyte.
+source "$(dirname "$0")/defence_lib.sh"
+command -v picom >/dev/null || fail "picom is missing"
+start_xvfb
+start_desktop
+
+COMPOSITOR_PID=
+start_compositor() {
+  picom --backend xrender --no-fading-openclose --config /dev/null >>"$WORK/picom.log" 2>&1 &
+  COMPOSITOR_PID=$!
+  PIDS+=("$COMPOSITOR_PID")
+  # picom holds the overlay once it paints; until then it has not shaped it.
+  wait_until 10 grep -q . <("$X_PROBE" overlay) || fail "picom did not start: $(tail -n 3 "$WORK/picom.log")"
+  sleep 0.3
+}
+stop_compositor() {
+  [ -n "$COMPOSITOR_PID" ] || return 0
+  kill "$COMPOSITOR_PID" 2>/dev/null || true
+  wait "$COMPOSITOR_PID" 2>/dev/null || true
+  COMPOSITOR_PID=
+}
+desktop_shows() { "$X_PROBE" shows --colour "$DESKTOP_COLOUR"; }
+
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+compositor_case() {
+  local mode=$1 when=$2
+  local peak_before; peak_before=$(peak_kib "$XVFB_PID")
+  [ "$when" = before ] || [ "$when" = killed ] && start_compositor
+  lock "$mode"
+  [ "$when" = during ] && start_compositor
+  [ "$when" = killed ] && stop_compositor
+  start_sampler 20000
+  sleep 0.3
+  # A wrong password keeps the lock.
+  unlock_here "$mode" wrong-guess
+  sleep 0.5
+  alive "$KARVELO_PID" || fail "$CASE: a wrong password ended the lock"
+  locked || fail "$CASE: a wrong password left the screen unlocked"
+  stop_sampler
+  SAMPLE=$SAMPLED
+  step "  $SAMPLE"
+  expect_unexposed "$CASE"
+  unlock_here "$mode" "$PASSWORD"
+  wait_until 10 gone "$KARVELO_PID" || fail "$CASE: the right password typed and clicked did not end the lock"
+  local ended_at; ended_at=$(now_us)
+  wait_until 3 desktop_shows || fail "$CASE: the desktop did not show again within 3 s of the end"
+  step "  the desktop shows again $((($(now_us) - ended_at) / 1000)) ms after the end"
+  expect_given_back "$CASE: the right password"
+  stop_compositor
+  local grown=$((($(peak_kib "$XVFB_PID") - peak_before) / 1024))
+  step "  the X server's peak memory grew by $grown MiB"
+  [ "$grown" -lt 64 ] || fail "$CASE: the X server's peak memory grew by $grown MiB"
+}
+
+for mode in a b; do
+  for when in before during killed; do
+    run_case "lock screen $mode, picom $when" compositor_case "$mode" "$when"
+  done
+done
+finish_cases
