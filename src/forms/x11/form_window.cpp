@@ -349,7 +349,8 @@ void FormWindow::onWidgetInput(Control& control, Fl_Widget& widget) {
                                 static_cast<int>(std::lround(static_cast<Fl_Scrollbar&>(widget).value())));
             break;
         default:
-            engine().userClick(control);
+            if (isLockButton(control)) backend_.pressLockButton(control, false);
+            else engine().userClick(control);
             break;
     }
     // The runtime may have refused or changed what the widget did on its own (a tick, a text).
@@ -394,6 +395,11 @@ int FormWindow::handle(int event) {
     return Fl_Double_Window::handle(event);
 }
 
+// A lock screen's button checks the password typed into it.
+bool FormWindow::isLockButton(const Control& control) const {
+    return control.kind() == ControlKind::CommandButton && wantsCover();
+}
+
 bool FormWindow::handleKey() {
     const int key = Fl::event_key();
     const int state = Fl::event_state();
@@ -408,7 +414,8 @@ bool FormWindow::handleKey() {
         return true;
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && focus) {
-        engine().userKey(*focus, Key::Enter);
+        if (isLockButton(*focus)) backend_.pressLockButton(*focus, true);
+        else engine().userKey(*focus, Key::Enter);
         return true;
     }
     return false;

@@ -27,6 +27,7 @@ public:
     static FormWindow* ofXid(Window xid);
     // Borderless and maximised: covers the desktop.
     bool wantsCover() const;
+    bool isLockButton(const Control& control) const;
     bool isCover() { return shown() && cover_; }
     Window xid();
     // A lock screen's lock window (the plain cover its window sits in); 0 for other forms.

@@ -203,6 +203,34 @@ void X11Backend::onTimer() {
     if (engine_) engine_->runDueTimers(nowMs());
 }
 
+// --- the lock screens' password checks
+
+void X11Backend::pressLockButton(Control& button, bool byEnter) {
+    if (pendingCheck_) return;
+    const std::int64_t wait = throttle_.delayFor(nowMs());
+    if (wait <= 0) {
+        runLockCheck(button, byEnter);
+        return;
+    }
+    pendingCheck_ = &button;
+    pendingByEnter_ = byEnter;
+    checkTimer_.armAt(epoch_ + std::chrono::milliseconds(nowMs() + wait));
+}
+
+void X11Backend::runLockCheck(Control& button, bool byEnter) {
+    if (!engine_ || engine_->ended()) return;
+    if (byEnter) engine_->userKey(button, Key::Enter);
+    else engine_->userClick(button);
+    // The right password ends the program or puts the lock screen away; anything else was wrong.
+    throttle_.checked(engine_->ended() || !shownCover(), nowMs());
+}
+
+void X11Backend::onLockCheckDue() {
+    Control* button = pendingCheck_;
+    pendingCheck_ = nullptr;
+    if (button) runLockCheck(*button, pendingByEnter_);
+}
+
 // --- the loop
 
 void X11Backend::run() {
@@ -659,6 +687,24 @@ Window subjectOf(const XEvent& e) {
         default: return e.xany.window;
     }
 }
+
+bool isSyntheticInput(const XEvent& e) {
+    if (!e.xany.send_event) return false;
+    switch (e.type) {
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+        case EnterNotify:
+        case LeaveNotify:
+        case FocusIn:
+        case FocusOut:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 bool X11Backend::isOurLockWindow(Window xid) const {
@@ -727,6 +773,10 @@ void X11Backend::onLayerEvent(const XEvent& e) {
 
 int X11Backend::systemHandler(void* event, void* data) {
     auto* self = static_cast<X11Backend*>(data);
+    // While a lock is in force only input the server itself made counts: any client may send
+    // a key, a click or a focus change to any window (XSendEvent), and the toolkit would take
+    // it as the user's.
+    if (isSyntheticInput(*static_cast<const XEvent*>(event)) && (self->shownCover() || self->earlyCover_)) return 1;
     if (const int screen = self->compositorWatch_.cameTo(*static_cast<const XEvent*>(event)); screen >= 0) {
         self->leaveOverlay(screen);
         return 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/backend.h"
+#include "forms/check_throttle.h"
 #include "forms/engine.h"
 #include "forms/x11/atoms.h"
 #include "forms/x11/due_timer.h"
@@ -80,6 +81,11 @@ public:
 
     X11Desktop& desktop() { return desktop_; }
 
+    // A lock screen's button pressed (clicked, or Enter on it): its check of the password runs
+    // now or, after several wrong ones in a row, once the throttle's wait is over. A press while
+    // one waits joins it.
+    void pressLockButton(Control& button, bool byEnter);
+
     // For the lock guard: a hook run after every sync (the lock state may have changed) and one
     // run when the program has ended, before the desktop is given back; and taking keyboard and
     // pointer at once when the guard let go.
@@ -135,6 +141,8 @@ private:
     void onXEvent(const XEvent& event);
     static int systemHandler(void* event, void* data);
     void onTimer();
+    void runLockCheck(Control& button, bool byEnter);
+    void onLockCheckDue();
     static void onGuard(void* data);
 
     Display* display_;
@@ -165,6 +173,12 @@ private:
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     DueTimer timer_{[this] { onTimer(); }};
     EarlyCover* earlyCover_ = nullptr;
+    CheckThrottle throttle_;
+    // A loop woken by an fd, unlike one woken by a toolkit timeout, looks at whether the
+    // program ended before it waits again: a delayed check may end it.
+    DueTimer checkTimer_{[this] { onLockCheckDue(); }};
+    Control* pendingCheck_ = nullptr;
+    bool pendingByEnter_ = false;
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::map<user32::Hwnd, FormWindow*> handles_;  // the user32 layer's handles of the windows above
