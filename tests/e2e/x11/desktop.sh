@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The lock on a desktop as people run it: openbox, a tint2 panel and the picom compositor
+# (xrender backend), with both lock screens, unlocked by the mouse and by the keyboard. For
+# each: the auto-start lock comes up and hides the panel; a wrong password keeps it; the
+# screen-saver lock's prompt opens on the pointer's moves; the right password ends it; the
+# panel, the keyboard and the pointer come back. The X server's memory is read before and
+# during the lock (a compositor keeps a pixmap for every window it draws: the lock's must not
+# cost it more than the screen they cover).
+source "$(dirname "$0")/lib.sh"
+for tool in openbox tint2 picom; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+start_xvfb --wm openbox
+
+HOME=$WORK tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
+PIDS+=("$!")
+dock_window() {
+  local id
+  for id in $(xdotool search --classname '^tint2$' 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$id"; return 0; }
+  done
+  return 1
+}
+wait_until 15 dock_window || fail "tint2 showed no dock window: $(cat "$WORK/tint2.log")"
+PANEL=$(dock_window)
+expect "the panel is mapped" mapped "$PANEL"
+
+picom --backend xrender --config /dev/null >"$WORK/picom.log" 2>&1 &
+PIDS+=("$!")
+compositing() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null && [ -n "$(xdotool search --classname '^picom$' 2>/dev/null)" ]; }
+wait_until 15 compositing || fail "picom did not start: $(tail -n 3 "$WORK/picom.log")"
+step "under openbox, tint2 and picom"
+
+rss_mib() { awk '/^VmRSS:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
+PASSWORD=Desk70p
+FAILED=()
+
+# The saver lock's prompt: forty moves over its surface open it.
+open_prompt() {
+  local i
+  for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+}
+
+desktop_case() {
+  local mode=$1 by=$2 form=Form1
+  [ "$mode" = b ] && form=Form3
+  local before; before=$(rss_mib "$XVFB_PID")
+  start_karvelo "\\$PASSWORD\\Gone fishing\\$mode"
+  wait_until 10 visible "$form" || fail "lock screen $mode does not show: $("$X_PROBE" lock-windows | head -3 | paste -sd " ")"
+  expect "lock screen $mode does not take the keyboard" keyboard_held
+  expect "lock screen $mode does not hide the panel" unmapped "$PANEL"
+  sleep 0.5
+  step "  the X server: $before MiB before the lock, $(rss_mib "$XVFB_PID") MiB during it"
+  [ $(($(rss_mib "$XVFB_PID") - before)) -lt 64 ] || fail "the lock cost the X server $(($(rss_mib "$XVFB_PID") - before)) MiB"
+
+  unlock "$mode" wrong
+  ! wait_until 1 gone "$KARVELO_PID" || fail "a wrong password ended lock screen $mode"
+  unmapped "$PANEL" || fail "the panel came back after a wrong password"
+
+  if [ "$by" = mouse ]; then
+    unlock "$mode" "$PASSWORD"
+  else
+    # The prompt of the screen-saver lock needs the pointer's moves; the rest is the keyboard:
+    # the password into the box that has the focus, Tab to "Ok", Enter.
+    if [ "$mode" = b ]; then
+      open_prompt
+      xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
+    fi
+    # shellcheck disable=SC2046  # one word per key on purpose
+    xdotool key --delay 0 ctrl+a BackSpace End $(printf 'BackSpace %.0s' $(seq 1 20))
+    xdotool type --delay 15 "$PASSWORD"
+    xdotool key Tab Return
+  fi
+  expect_exit "lock screen $mode, the right password by $by"
+  expect "the panel comes back after lock screen $mode" mapped "$PANEL"
+  expect "the keyboard comes free" keyboard_free
+  expect "the pointer comes free" pointer_free
+  expect "no process of the lock is left" none_of_ours_left
+}
+
+for mode in a b; do
+  for by in mouse keyboard; do
+    step "lock screen $mode, unlocked by the $by"
+    ( desktop_case "$mode" "$by" ) || { FAILED+=("lock screen $mode by the $by"); end_our_processes; }
+  done
+done
+[ ${#FAILED[@]} -eq 0 ] || fail "${#FAILED[@]} cases failed: $(printf '[%s] ' "${FAILED[@]}")"
+step "passed"
