@@ -24,7 +24,7 @@ done
 
 # --- what is needed -------------------------------------------------------------------
 "$root/scripts/setup.sh" build
-"$root/scripts/install-missing.sh" --as bench xvfb i3lock suckless-tools xsecurelock libbenchmark-dev
+"$root/scripts/install-missing.sh" --as bench xvfb i3lock suckless-tools xsecurelock libbenchmark-dev picom
 
 build="$root/build-bench"
 # -U: build directories from when the benchmarks were hooked into the project from outside
@@ -92,6 +92,36 @@ for run in $(seq "$runs"); do
     stop_xvfb
   done
   echo "  round $run of $runs done" >&2
+done
+
+# Under a compositor (picom, xrender backend), started before the lock or during it: the X
+# server's peak memory and its longest round trip while locked, ours beside i3lock's. A
+# compositor keeps a pixmap for every window it draws, so what a locker's windows cost shows
+# in the server.
+compositor_results="$work/compositor"
+: >"$compositor_results"
+peak_mib() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+for run in $(seq "$runs"); do
+  for name in karvelo98 karvelo98-saver i3lock; do
+    for when in before during; do
+      locker_argv "$name"
+      start_xvfb --size 1280x800 --wm ""
+      [ "$when" = before ] && { picom --backend xrender --config /dev/null >>"$work/picom.log" 2>&1 & PIDS+=("$!"); sleep 1; }
+      "${argv[@]}" >>"$work/$name.log" 2>&1 &
+      locker_pid=$!
+      PIDS+=("$locker_pid")
+      if ! wait_until 10 "$build/karvelo_x_probe" locked; then
+        echo "compositor run $run: $name did not lock" >&2
+        stop_xvfb
+        continue
+      fi
+      [ "$when" = during ] && { picom --backend xrender --config /dev/null >>"$work/picom.log" 2>&1 & PIDS+=("$!"); }
+      trips=$("$build/karvelo_x_probe" round-trips 3000)
+      echo "$name $when peak_mib=$(peak_mib "$XVFB_PID") $trips" >>"$compositor_results"
+      kill "$locker_pid" 2>/dev/null || true
+      stop_xvfb
+    done
+  done
 done
 
 # Google Benchmark's CSV: one "name repetition-time" pair per repetition.
@@ -191,3 +221,26 @@ END {
 }
 function verdict(what, ok, detail) { printf "- %s: %s (%s)\n", what, ok ? "met" : "MISSED", detail }
 ' "$results"
+
+awk '
+{
+  key = $1 " " $2
+  if (!(key in seen)) { seen[key] = 1; order[++count] = key }
+  for (i = 3; i <= NF; i++) { split($i, kv, "="); if (kv[2] + 0 > worst[key, kv[1]] + 0) worst[key, kv[1]] = kv[2]; sum[key, kv[1]] += kv[2]; n[key, kv[1]]++ }
+}
+END {
+  if (count == 0) exit
+  print "\n### Under picom: the X server while locked (worst of the runs; Xvfb 1280x800)\n"
+  print "| program | picom started | X server peak memory (MiB) | longest round trip (ms) | median round trip (ms) |"
+  print "|---|---|---:|---:|---:|"
+  for (k = 1; k <= count; k++) {
+    split(order[k], p, " ")
+    printf "| %s | %s the lock | %.1f | %.1f | %.2f |\n", p[1], p[2], worst[order[k], "peak_mib"], worst[order[k], "longest_ms"], sum[order[k], "median_ms"] / n[order[k], "median_ms"]
+  }
+  for (w = 1; w <= 2; w++) {
+    when = w == 1 ? "before" : "during"
+    ours = worst["karvelo98 " when, "peak_mib"]; theirs = worst["i3lock " when, "peak_mib"]
+    if (theirs > 0) printf "- X server memory with picom started %s the lock at most 1.5x i3lock'"'"'s: %s (%.1f MiB vs %.1f MiB)\n", when, ours <= 1.5 * theirs ? "met" : "MISSED", ours, theirs
+    printf "- no round trip over 100 ms with picom started %s the lock: %s (longest %.1f ms)\n", when, worst["karvelo98 " when, "longest_ms"] <= 100 && worst["karvelo98-saver " when, "longest_ms"] <= 100 ? "met" : "MISSED", worst["karvelo98 " when, "longest_ms"] > worst["karvelo98-saver " when, "longest_ms"] ? worst["karvelo98 " when, "longest_ms"] : worst["karvelo98-saver " when, "longest_ms"]
+  }
+}' "$compositor_results"

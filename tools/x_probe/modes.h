@@ -48,6 +48,8 @@ int modeOfferSelection(Display*, Args&);
 int modeLockControls(Display*, Args&);
 int modeOverlay(Display*, Args&);
 int modeShows(Display*, Args&);
+// round_trips.cpp
+int modeRoundTrips(Display*, Args&);
 // synthetic.cpp
 int modeSynthetic(Display*, Args&);
 // lock_time.cpp
