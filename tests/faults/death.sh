@@ -274,8 +274,7 @@ else
   start_sampler 90000
   started=$(now_us)
   kill -KILL "$KARVELO_PID"
-  prompting() { grep -q "asks for the password itself" "$LOG"; }
-  if wait_until 60 prompting; then
+  if wait_until 60 grep -q "asks for the password itself" "$LOG"; then
     prompt_ms=$((($(now_us) - started) / 1000))
     sleep 0.3
     stop_sampler
