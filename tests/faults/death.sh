@@ -261,7 +261,8 @@ fi
 # The guard's descriptor limit lowered to 8 (as a ulimit -n 8 session would give it): every
 # program it restarts fails before its lock can stay up. After three attempts the guard asks
 # for the password on its own cover; the screen stays covered and the keyboard held all along,
-# a wrong password changes nothing, the right one gives the desktop back.
+# the right password sent as synthetic keys or a wrong one typed changes nothing, the right
+# one typed gives the desktop back.
 case_name="restarts stopped by a descriptor limit"
 step "$case_name"
 start_karvelo '\pw\Marquee\a'
@@ -281,6 +282,12 @@ else
     [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "$case_name: the desktop showed before the prompt: $SAMPLED"
     keyboard_held || note_failure "$case_name: the keyboard is free at the prompt"
     step "  prompt after ${prompt_ms} ms; sampler: $SAMPLED"
+    # The right password as keys another client sends: no keys at all.
+    "$X_PROBE" send-keys pw >/dev/null || note_failure "$case_name: no synthetic key could be sent"
+    sleep 0.5
+    if ! { guard_pid >/dev/null && keyboard_held; }; then
+      note_failure "$case_name: synthetic keys ended the lock"
+    fi
     xdotool type --delay 15 "PW"
     xdotool key Return
     sleep 0.5

@@ -50,6 +50,7 @@ const Mode modes[] = {
     {"lock-controls", xprobe::modeLockControls, "[--screen N]: box=X,Y,W,H ok=X,Y,W,H of the password box and its button"},
     {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
+    {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };

@@ -48,6 +48,8 @@ int modeOfferSelection(Display*, Args&);
 int modeLockControls(Display*, Args&);
 int modeOverlay(Display*, Args&);
 int modeShows(Display*, Args&);
+// send_keys.cpp
+int modeSendKeys(Display*, Args&);
 // socket_flood.cpp
 int modeSocketFlood(Display*, Args&);
 // lock_time.cpp
