@@ -41,8 +41,10 @@ constexpr int kEndingGraceMs = 3000;
 // Messages read in one go before the loop looks at the X connection and the program's end
 // again: a flood of messages keeps the guard busy, never deaf.
 constexpr int kMessagesAtOnce = 64;
-// Once the program has ended, what it wrote before is still read, and no more than this.
-constexpr int kMessagesLeftBehind = 4096;
+// Once the program has ended, what it wrote before is still read, and no more than this: more
+// than its socket's send buffer holds at once (about 200 KiB, some 400 of the smallest
+// messages; a flood through a copy of its end shares that buffer).
+constexpr int kMessagesLeftBehind = 1024;
 
 // Close-on-exec from the start; -1 on kernels without pidfds (before Linux 5.3).
 int openPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -136,6 +138,10 @@ int Watch::run() {
 
         if (programGone_ && socket_ >= 0) {
             programGone_ = false;
+            // Keyboard and pointer first: reading what a flood queued behind the program's
+            // last words takes a while, and the program's grabs are going now. Its last word
+            // is almost always read already; one found only now lets go again.
+            if (lockUp_ && !ending_) holdAtOnce();
             if (onProgramReadable(kMessagesLeftBehind) == Next::Done) return 0;
             if (socket_ >= 0 && onProgramGone() == Next::Done) return 0;
             continue;
@@ -148,11 +154,14 @@ int Watch::run() {
             // The X server is gone, and with it everything there was to cover.
             return 1;
         }
+        // Its process has ended: what it said before still counts, then its end.
+        if (watching && count == 3 && fds[2].revents) {
+            programGone_ = true;
+            continue;
+        }
         if (watching && fds[1].revents) {
             if (onProgramReadable(kMessagesAtOnce) == Next::Done) return 0;
         }
-        // Its process has ended: what it said before still counts, then its end.
-        if (watching && socket_ >= 0 && count == 3 && fds[2].revents) programGone_ = true;
     }
     // The right password at the guard's own prompt: everything goes back as the lock would give it.
     covers_.hide();
@@ -328,23 +337,36 @@ Watch::Next Watch::onProgramGone() {
     programExit_ = -1;
     program_ = -1;
     // The program's own last word, and (for one the guard started) its ordinary exit.
-    if (ending_ && exitedWell) return Next::Done;
+    if (ending_ && exitedWell) {
+        hold_.release();
+        covers_.hide();
+        return Next::Done;
+    }
     const bool lockKnown = lockUp_ || restoring_ || (ending_ && secret_.held());
     ending_ = false;
-    if (!lockKnown) return Next::Done;
+    if (!lockKnown) {
+        hold_.release();
+        covers_.hide();
+        return Next::Done;
+    }
 
     // An abnormal end with a lock screen up: the cover stays, input is taken, the lock comes back.
     if (!restoring_) say(kAbnormalLine);
     restoring_ = true;
     lockUp_ = true;
     childLocked_ = false;
-    covers_.holdOnTop(true);
-    holdSince_ = nowMs();
-    hold_.take(covers_.grabWindow());
+    holdAtOnce();
     if (settled || !wasOurs) failures_ = 0;
     else failedAttempt();
     if (!prompt_.shown()) restartAt_ = nowMs() + restartDelayMs(failures_);
     return Next::Go;
+}
+
+// The cover on top and keyboard and pointer asked for, without a pause for the first moments.
+void Watch::holdAtOnce() {
+    covers_.holdOnTop(true);
+    if (!hold_.wanted()) holdSince_ = nowMs();
+    hold_.take(covers_.grabWindow());
 }
 
 // One more attempt in a row that did not bring the lock back: after a few the guard asks for

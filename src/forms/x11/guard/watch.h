@@ -52,6 +52,7 @@ private:
     void tryRestart();
     void failedAttempt();
     void startPrompt();
+    void holdAtOnce();
     void drainX();
     void reap();
     void watchProgram(pid_t pid);
