@@ -138,11 +138,13 @@ int Watch::run() {
 
         if (programGone_ && socket_ >= 0) {
             programGone_ = false;
-            // Keyboard and pointer first: reading what a flood queued behind the program's
-            // last words takes a while, and the program's grabs are going now. Its last word
-            // is almost always read already; one found only now lets go again.
-            if (lockUp_ && !ending_) holdAtOnce();
-            if (onProgramReadable(kMessagesLeftBehind) == Next::Done) return 0;
+            // The program's last words are almost always first in line (or read already).
+            // Past them, keyboard and pointer come first: reading what a flood queued behind
+            // them takes a while, and the program's grabs are going now. A last word found
+            // only then lets go again.
+            if (onProgramReadable(kMessagesAtOnce) == Next::Done) return 0;
+            if (socket_ >= 0 && lockUp_ && !ending_) holdAtOnce();
+            if (socket_ >= 0 && onProgramReadable(kMessagesLeftBehind) == Next::Done) return 0;
             if (socket_ >= 0 && onProgramGone() == Next::Done) return 0;
             continue;
         }
