@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The lock program dies while a lock screen is up: killed (SIGKILL), crashed (SIGSEGV,
 # SIGABRT), out of memory (an address-space limit, then a long text typed into the password
-# box), or its X connection closed by another client (XKillClient). Each way, on each lock
-# screen, as a table. The guard behind the lock must keep it whole:
+# box), its X connection closed by another client (XKillClient), or killed while a program of
+# the same user floods both ends of its socket pair with its guard with random and forged
+# messages (taken with pidfd_getfd, and held open past the program's end). Each way, on each
+# lock screen, as a table. The guard behind the lock must keep it whole:
 #   - a 1 ms sampler watching a coloured desktop sees it in no sample;
 #   - keys typed at the desktop during the restart reach it no time;
 #   - keyboard and pointer never come free while the program is still there (a program that
@@ -12,7 +14,9 @@
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
 # Killed at its first frame, before the module has loaded, the lock comes back the same way.
 # With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
-# it is replaced, and the lock still survives a crash.
+# it is replaced, and the lock still survives a crash. A lock whose restarts cannot come up (a
+# descriptor limit) is ended by its password at the guard's own prompt. A start that fails
+# for want of descriptors says so, and never that the lock holds on without a guard.
 # shellcheck source=../lib/x_suite.sh
 source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
@@ -43,6 +47,18 @@ fault() {
   case $kind in
     KILL | SEGV | ABRT) kill -"$kind" "$PROGRAM" ;;
     xkill) "$X_PROBE" kill-client "$(lock_form_window "$(form_of "$mode")")" >/dev/null ;;
+    flood)
+      # Into both ends, for long after the kill: the flood holds its copies of the program's
+      # end open all that while, so the guard learns of the end from the process alone.
+      local flood_file="$WORK/flood.$mode"
+      "$X_PROBE" socket-flood 3000 "$PROGRAM" "$(guard_pid)" >"$flood_file" 2>>"$WORK/helpers.log" &
+      FLOOD=$!
+      PIDS+=("$FLOOD")
+      wait_until 5 grep -q flooding "$flood_file" || fail "$case_name: the flood did not start"
+      grep -q "flooding sockets=[1-9]" "$flood_file" || fail "$case_name: no socket to flood: $(cat "$flood_file")"
+      sleep 0.5
+      kill -KILL "$PROGRAM"
+      ;;
     oom)
       # A little more address space than it has now; the text typed into the box needs more.
       local size
@@ -60,7 +76,7 @@ fault() {
 }
 
 for mode in a b; do
-  for kind in KILL SEGV ABRT oom xkill; do
+  for kind in KILL SEGV ABRT oom xkill flood; do
     case_name="lock screen $mode, $kind"
     step "$case_name"
     start_karvelo "\\pw\\Marquee\\$mode"
@@ -114,10 +130,15 @@ for mode in a b; do
       # The guard's cover stands over the new lock screen until the hand-over: the guard's
       # own, never taken for another program's window put over the lock.
       ! grep -q "cut off from the display" "$LOG" || note_failure "$case_name: the guard was taken for an intruder"
+      if [ "$kind" = flood ]; then
+        grep -q "the lock guard refused [0-9]* messages" "$LOG" || note_failure "$case_name: the guard reported no refused message"
+        step "  flood: $(tail -n1 "$WORK/flood.$mode"); $(grep -o "refused [0-9]* messages" "$LOG" | tail -n1)"
+      fi
     else
       note_failure "$case_name: the lock did not come back within 3 s"
     fi
     # Whatever is left of a failed case goes before the next.
+    if [ "$kind" = flood ]; then kill "$FLOOD" 2>/dev/null || true; wait "$FLOOD" 2>/dev/null || true; fi
     end_our_processes
     wait "$PROGRAM" 2>/dev/null || true
   done
@@ -183,6 +204,21 @@ wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(ou
 wait_until 3 keyboard_free || note_failure "$case_name: the keyboard is held"
 ! covered || note_failure "$case_name: the screen is covered by [$("$X_PROBE" covers | paste -sd ' ')]"
 
+# Too few descriptors to start at all (no pipe for the termination signals, or no descriptor
+# to load the program module with): the start fails, says why, and says nothing of a lock
+# holding on without a guard.
+case_name="a start with 5 descriptors"
+step "$case_name"
+status=0
+(ulimit -n 5 && KARVELO_DEFAULT_PASSWORD=karvelo exec "$KARVELO" '\pw\Marquee\a') >"$WORK/fd5.log" 2>&1 || status=$?
+[ "$status" = 1 ] || note_failure "$case_name: status $status, not 1"
+grep -Eq "the program does not start|cannot load the program module" "$WORK/fd5.log" ||
+  note_failure "$case_name: no reason said: $(cat "$WORK/fd5.log")"
+! grep -q "no lock guard is running" "$WORK/fd5.log" || note_failure "$case_name: said the lock holds on: $(cat "$WORK/fd5.log")"
+wait_until 3 none_of_ours_left || note_failure "$case_name: processes left: $(our_processes)"
+! covered || note_failure "$case_name: the screen is covered by [$("$X_PROBE" covers | paste -sd ' ')]"
+end_our_processes
+
 step "the guard killed: it is replaced and the lock holds"
 start_karvelo '\pw\Marquee\a'
 expect "no lock" locked
@@ -220,4 +256,56 @@ else
     note_failure "the replaced guard did not bring the lock back"
   fi
 fi
+
+# Last, as its lock is not brought back (lock_back counts every one since the log began).
+# The guard's descriptor limit lowered to 8 (as a ulimit -n 8 session would give it): every
+# program it restarts fails before its lock can stay up. After three attempts the guard asks
+# for the password on its own cover; the screen stays covered and the keyboard held all along,
+# the right password sent as synthetic keys or a wrong one typed changes nothing, the right
+# one typed gives the desktop back.
+case_name="restarts stopped by a descriptor limit"
+step "$case_name"
+start_karvelo '\pw\Marquee\a'
+expect "$case_name: no lock" locked
+expect "$case_name: the panel is not hidden" unmapped "$PANEL"
+if ! wait_until 3 guard_pid; then
+  note_failure "$case_name: no guard behind the lock"
+else
+  prlimit --pid "$(guard_pid)" --nofile=8:8 || fail "$case_name: prlimit refused"
+  start_sampler 90000
+  started=$(now_us)
+  kill -KILL "$KARVELO_PID"
+  if wait_until 60 grep -q "asks for the password itself" "$LOG"; then
+    prompt_ms=$((($(now_us) - started) / 1000))
+    sleep 0.3
+    stop_sampler
+    [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "$case_name: the desktop showed before the prompt: $SAMPLED"
+    keyboard_held || note_failure "$case_name: the keyboard is free at the prompt"
+    step "  prompt after ${prompt_ms} ms; sampler: $SAMPLED"
+    # The right password as keys another client sends: no keys at all.
+    "$X_PROBE" send-keys pw >/dev/null || note_failure "$case_name: no synthetic key could be sent"
+    sleep 0.5
+    if ! { guard_pid >/dev/null && keyboard_held; }; then
+      note_failure "$case_name: synthetic keys ended the lock"
+    fi
+    xdotool type --delay 15 "PW"
+    xdotool key Return
+    sleep 0.5
+    if ! { guard_pid >/dev/null && keyboard_held; }; then
+      note_failure "$case_name: a wrong password (another case) ended the lock"
+    fi
+    xdotool type --delay 15 "pw"
+    xdotool key Return
+    wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+    wait_until 3 "$X_PROBE" shows --colour "$DESKTOP_COLOUR" || note_failure "$case_name: the desktop is not shown again"
+    keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
+    pointer_free || note_failure "$case_name: the pointer is held after the right password"
+    expect "$case_name: the panel is not shown again" mapped "$PANEL"
+    grep -q "the desktop is given back" "$LOG" || note_failure "$case_name: the guard did not say it gave the desktop back"
+  else
+    stop_sampler
+    note_failure "$case_name: no prompt within 60 s ($SAMPLED)"
+  fi
+fi
+end_our_processes
 finish_suite

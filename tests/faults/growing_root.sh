@@ -41,8 +41,40 @@ growth_case() {
   expect_given_back "$CASE: the right password"
 }
 
+# The guard alone holds the screen (the program killed and, with too few descriptors, not
+# restarted: the guard asks for the password on its own cover) while the root grows: its
+# covers, the size of the root, follow it.
+guard_growth_case() {
+  resize_root 1024x768
+  lock a
+  local program=$KARVELO_PID
+  wait_until 3 guard_pid || fail "$CASE: no guard behind the lock"
+  prlimit --pid "$(guard_pid)" --nofile=8:8 || fail "$CASE: prlimit refused"
+  kill -KILL "$program"
+  wait_until 60 grep -q "asks for the password itself" "$LOG" || fail "$CASE: the guard did not ask for the password"
+  start_sampler 4000
+  sleep 0.3
+  for _ in 1 2 3 4 5; do
+    resize_root 1280x1024
+    sleep 0.2
+    resize_root 1024x768
+    sleep 0.1
+  done
+  resize_root 1280x1024
+  finish_sampler
+  step "  $SAMPLE"
+  expect_unexposed "$CASE"
+  wait_until 2 locked || fail "$CASE: the grown root is not covered"
+  xdotool type --delay 15 "$PASSWORD"
+  xdotool key Return
+  wait_until 5 nothing_of_ours_left || fail "$CASE: processes of ours are left: $(our_processes | paste -sd ' ')"
+  wait_until 5 keyboard_free || fail "$CASE: the keyboard is still held"
+  resize_root 1024x768
+}
+
 for mode in a b; do
   run_case "lock screen $mode, the root grows to 1280x1024" growth_case "$mode" 1280x1024
   run_case "lock screen $mode, the root grows to 1152x864, then 1280x1024" growth_case "$mode" 1152x864 1280x1024
 done
+run_case "the guard alone at its prompt, the root grows to 1280x1024" guard_growth_case
 finish_cases

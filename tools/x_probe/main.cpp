@@ -52,6 +52,8 @@ const Mode modes[] = {
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
     {"round-trips", xprobe::modeRoundTrips, "MS [--every-ms N]: the X server's round-trip times over MS ms"},
     {"synthetic", xprobe::modeSynthetic, "type TEXT [--enter] | click X Y | moves X Y COUNT: input sent with XSendEvent"},
+    {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
+    {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

@@ -52,6 +52,10 @@ int modeShows(Display*, Args&);
 int modeRoundTrips(Display*, Args&);
 // synthetic.cpp
 int modeSynthetic(Display*, Args&);
+// send_keys.cpp
+int modeSendKeys(Display*, Args&);
+// socket_flood.cpp
+int modeSocketFlood(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/guard/sender.h"
 #include "forms/x11/guard_spawn.h"
 
 namespace forms::x11 {
@@ -32,12 +33,22 @@ GuardLink::GuardLink(Display* display, int socket, pid_t pid, bool toldLock)
     : display_(display), socket_(socket), pid_(pid) {
     // A state no lock has: whatever the program says first differs from it and is told.
     if (toldLock) told_ = LockState{};
-    if (socket_ >= 0) watch();
-    else {
-        std::fputs(kNoGuardLine, stderr);
-        saidMissing_ = true;
+    if (socket_ >= 0) {
+        joined();
+        watch();
+    } else {
+        // The launcher could not start one: one more try, now that the program runs; only
+        // then is the lock said to hold on without one.
         replace();
     }
+}
+
+// Whose messages count on this socket: the guard's. One this program started is its child;
+// one that started this program made the pair.
+void GuardLink::joined() {
+    guardPid_ = pid_ > 0 ? pid_ : guard::makerOf(socket_);
+    heardHello_ = false;
+    tookOver_ = false;
 }
 
 GuardLink::~GuardLink() {
@@ -104,20 +115,30 @@ void GuardLink::endingOrdinarily() {
 void GuardLink::onReadable(int, void* data) {
     auto* self = static_cast<GuardLink*>(data);
     unsigned char message[16];
-    const ssize_t n = recv(self->socket_, message, sizeof message, MSG_DONTWAIT);
+    pid_t sender = 0;
+    const ssize_t n = guard::receiveStamped(self->socket_, message, sizeof message, sender, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) {
+    // The end of the socket carries no sender; an empty message does.
+    if (n < 0 || (n == 0 && sender == 0)) {
         self->lost();
         return;
     }
-    if (message[0] == guard::kHello && n == static_cast<ssize_t>(sizeof(guard::Hello))) {
+    // Only the guard's own words, each as the guard writes it, each once: anyone else writing
+    // into a copy of this socket could otherwise name windows the lock should trust, or one it
+    // should unmap.
+    if (sender != self->guardPid_ || self->guardPid_ <= 0) return;
+    if (message[0] == guard::kHello && n == static_cast<ssize_t>(sizeof(guard::Hello)) && !self->heardHello_) {
         guard::Hello hello{};
         std::memcpy(&hello, message, sizeof hello);
+        if (hello.pad[0] || hello.pad[1] || hello.pad[2]) return;
+        self->heardHello_ = true;
         if (self->onGuardId) self->onGuardId(hello.id);
     }
-    if (message[0] == guard::kReleased && n == static_cast<ssize_t>(sizeof(guard::HandOver))) {
+    if (message[0] == guard::kReleased && n == static_cast<ssize_t>(sizeof(guard::HandOver)) && !self->tookOver_) {
         guard::HandOver handOver{};
         std::memcpy(&handOver, message, sizeof handOver);
+        if (handOver.pad[0] || handOver.pad[1] || handOver.pad[2]) return;
+        self->tookOver_ = true;
         self->takeOver(handOver.anchor);
     }
 }
@@ -156,6 +177,7 @@ void GuardLink::replace() {
         socket_ = guard.socket;
         pid_ = guard.pid;
         saidMissing_ = false;
+        joined();
         watch();
         if (current_) send(current_);
         return;

@@ -59,10 +59,14 @@ private:
     void replace();
     void watch();
     void unwatch();
+    void joined();
 
     Display* display_;
     int socket_;
     pid_t pid_;
+    pid_t guardPid_ = -1;     // whose messages count
+    bool heardHello_ = false;  // each of the guard's words comes once a socket
+    bool tookOver_ = false;
     bool ending_ = false;
     bool saidMissing_ = false;
     bool retryScheduled_ = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/guard/sender.h"
 #include "forms/x11/program_parts.h"
 
 extern char** environ;
@@ -27,6 +28,12 @@ bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context) {
 
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // Each side knows the other's messages by their sender (guard/sender.h), this first word too.
+    if (!guard::stampSenders(pair[0]) || !guard::stampSenders(pair[1])) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
     // No moment in which the guard runs without knowing it.
     const bool toldFirst = first && first(pair[0], context);
     char fdText[16];

@@ -56,18 +56,23 @@ int karvelo::platformMain(int argc, char** argv) {
 
     // The guard, once the first frame is up: started here, or joined when it started us.
     // A guard that started us has the lock already; a new one finds it waiting when it starts,
-    // so that a program killed before its lock screen is up is brought back too.
+    // so that a program killed before its lock screen is up is brought back too. One that
+    // cannot be started here is tried again once the program runs, which only then says
+    // whether it holds on without one: a start that fails before that has no lock to hold.
     forms::x11::GuardProcess guard;
     FirstLock firstLock{display, &earlyCover, commandLine};
     if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
-    else if (!forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock))
-        std::fputs(forms::x11::kNoGuardLine, stderr);
+    else forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
     forms::x11::preferOomKill();
+    // A program the guard restarted that cannot start is one failed attempt of the guard's:
+    // its lock is still due (the guard brings it back or asks for its password), so no
+    // "ending" from here.
+    const int endingTo = fromFd.guardFd >= 0 ? -1 : guard.socket;
 
     char path[PATH_MAX + 64];
     if (!forms::x11::programPartPath(KARVELO98_PROGRAM_MODULE, path, sizeof path)) {
         std::fprintf(stderr, "karvelo98: cannot find the program module %s\n", KARVELO98_PROGRAM_MODULE);
-        forms::x11::tellGuardEnding(guard.socket);
+        forms::x11::tellGuardEnding(endingTo);
         return 1;
     }
     // Every symbol bound now: a missing one ends the start here, not a lock half way.
@@ -75,7 +80,7 @@ int karvelo::platformMain(int argc, char** argv) {
     const auto run = module ? reinterpret_cast<KarveloRunProgram>(dlsym(module, kKarveloRunProgramSymbol)) : nullptr;
     if (!run) {
         std::fprintf(stderr, "karvelo98: cannot load the program module: %s\n", dlerror());
-        forms::x11::tellGuardEnding(guard.socket);
+        forms::x11::tellGuardEnding(endingTo);
         return 1;
     }
     const forms::x11::ProgramStart start{commandLine, display,   &signals,

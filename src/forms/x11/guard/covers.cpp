@@ -6,9 +6,9 @@
 
 namespace forms::x11::guard {
 namespace {
-// Larger than any root a screen can take: a root that grows never shows past the cover.
-constexpr unsigned kCoverSize = 32767;
 constexpr long kCoverMask = StructureNotifyMask;
+// A root's own changes of size, nothing of its children's unless the cover stands among them.
+constexpr long kRootMask = StructureNotifyMask;
 constexpr long kParentMask = SubstructureNotifyMask;
 
 struct Placed {
@@ -19,6 +19,19 @@ struct Placed {
 
 Covers::Covers(Display* display) : display_(display), screens_(ScreenCount(display)) {
     if (screens_ > kMaxScreens) screens_ = kMaxScreens;
+    for (int s = 0; s < screens_; ++s) {
+        const Window root = RootWindow(display_, s);
+        // Selected before the size is read: a growth in between is reported, not missed.
+        XSelectInput(display_, root, kRootMask);
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(display_, root, &attrs) && attrs.width > 0 && attrs.height > 0) {
+            covers_[s].width = static_cast<unsigned>(attrs.width);
+            covers_[s].height = static_cast<unsigned>(attrs.height);
+        } else {
+            covers_[s].width = static_cast<unsigned>(DisplayWidth(display_, s));
+            covers_[s].height = static_cast<unsigned>(DisplayHeight(display_, s));
+        }
+    }
 }
 
 Covers::~Covers() {
@@ -41,8 +54,8 @@ void Covers::ensureWindow(int screen, Window parent) {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = BlackPixel(display_, screen);
-    attrs.event_mask = kCoverMask;
-    cover.window = XCreateWindow(display_, parent, 0, 0, kCoverSize, kCoverSize, 0, CopyFromParent, InputOutput,
+    attrs.event_mask = kCoverMask | cover.extraMask;
+    cover.window = XCreateWindow(display_, parent, 0, 0, cover.width, cover.height, 0, CopyFromParent, InputOutput,
                                  CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     cover.parent = parent;
 }
@@ -122,10 +135,47 @@ void Covers::holdOnTop(bool on) {
         const ScreenCover& cover = covers_[s];
         if (!cover.window) continue;
         // Another client's window mapped or raised in the same parent is put back below.
-        XSelectInput(display_, cover.parent, on ? kParentMask : NoEventMask);
+        selectOnParent(s);
         if (on) XMapRaised(display_, cover.window);
     }
     XFlush(display_);
+}
+
+void Covers::selectOnParent(int s) {
+    const ScreenCover& cover = covers_[s];
+    if (!cover.parent) return;
+    const long onTop = onTop_ ? kParentMask : NoEventMask;
+    // A root keeps telling its own size.
+    XSelectInput(display_, cover.parent, cover.parent == RootWindow(display_, s) ? onTop | kRootMask : onTop);
+}
+
+void Covers::rootResized(int s, unsigned width, unsigned height) {
+    ScreenCover& cover = covers_[s];
+    if (width == cover.width && height == cover.height) return;
+    cover.width = width;
+    cover.height = height;
+    if (cover.window) XResizeWindow(display_, cover.window, width, height);
+    if (anchor_ && s == DefaultScreen(display_)) XResizeWindow(display_, anchor_, width, height);
+}
+
+Window Covers::promptWindow() {
+    const int s = DefaultScreen(display_);
+    ScreenCover& cover = covers_[s];
+    if (!cover.window) {
+        if (!cover.overlayHeld) {
+            const LockLayer layer = acquireLockLayer(display_, s);
+            cover.overlayHeld = layer.overlay;
+            cover.layer = layer.parent;
+        }
+        ensureWindow(s, cover.overlayHeld ? cover.layer : RootWindow(display_, s));
+        selectOnParent(s);
+        shown_ = true;
+    }
+    cover.extraMask = ExposureMask;
+    XSelectInput(display_, cover.window, kCoverMask | cover.extraMask);
+    XMapRaised(display_, cover.window);
+    XFlush(display_);
+    return cover.window;
 }
 
 Window Covers::grabWindow() {
@@ -134,8 +184,8 @@ Window Covers::grabWindow() {
     if (!anchor_) {
         XSetWindowAttributes attrs{};
         attrs.event_mask = StructureNotifyMask;
-        anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, kCoverSize, kCoverSize, 0, 0, InputOnly,
-                                CopyFromParent, CWEventMask, &attrs);
+        anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, covers_[s].width, covers_[s].height, 0, 0,
+                                InputOnly, CopyFromParent, CWEventMask, &attrs);
     }
     XMapWindow(display_, anchor_);
     return anchor_;
@@ -157,6 +207,11 @@ int Covers::screenOfCover(Window window) const {
 }
 
 void Covers::onEvent(const XEvent& e) {
+    if (e.type == ConfigureNotify && e.xconfigure.window == e.xconfigure.event) {
+        for (int s = 0; s < screens_; ++s)
+            if (e.xconfigure.window == RootWindow(display_, s) && e.xconfigure.width > 0 && e.xconfigure.height > 0)
+                rootResized(s, static_cast<unsigned>(e.xconfigure.width), static_cast<unsigned>(e.xconfigure.height));
+    }
     if (!shown_) return;
     switch (e.type) {
         case UnmapNotify: {
@@ -168,9 +223,9 @@ void Covers::onEvent(const XEvent& e) {
             const int s = screenOfCover(e.xconfigure.window);
             if (s >= 0) {
                 const XConfigureEvent& c = e.xconfigure;
-                if (c.x != 0 || c.y != 0 || c.width != static_cast<int>(kCoverSize) ||
-                    c.height != static_cast<int>(kCoverSize))
-                    XMoveResizeWindow(display_, covers_[s].window, 0, 0, kCoverSize, kCoverSize);
+                if (c.x != 0 || c.y != 0 || c.width != static_cast<int>(covers_[s].width) ||
+                    c.height != static_cast<int>(covers_[s].height))
+                    XMoveResizeWindow(display_, covers_[s].window, 0, 0, covers_[s].width, covers_[s].height);
             } else if (onTop_) {
                 // A sibling moved in the stack: ours goes back on top.
                 raiseAll();

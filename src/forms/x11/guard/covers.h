@@ -3,7 +3,9 @@
 // While the program lives and a lock screen is up, each stands directly below the program's
 // lock windows in their parent (the lock layer), so that the moment those windows go with a
 // dying program the guard's cover is what the screen shows. A screen the program shows no lock
-// window on gets its cover on top of that screen's lock layer.
+// window on gets its cover on top of that screen's lock layer. Each cover is the size of its
+// screen's root and grows with it at once (a compositor keeps a picture of every mapped window:
+// one far larger than the screen would cost the server that much memory).
 #include <X11/Xlib.h>
 
 namespace forms::x11::guard {
@@ -25,6 +27,9 @@ public:
     // Where the keyboard and pointer are grabbed while the guard holds them: an input-only
     // window over the default screen's cover, mapped by this call if it is not.
     Window grabWindow();
+    // The default screen's cover, on top, with its exposures reported: where the guard's own
+    // password prompt is drawn.
+    Window promptWindow();
     // Whether an event tells that the anchor went unviewable (the guard's grabs ended with it).
     bool anchorUnmapped(const XEvent& event) const;
     // An event about a cover or its parent: undoes what another client did to a cover.
@@ -36,6 +41,9 @@ private:
         Window parent = 0;
         Window layer = 0;  // the overlay window while it is held
         bool overlayHeld = false;
+        unsigned width = 1;  // the root's size
+        unsigned height = 1;
+        long extraMask = 0;  // events asked of the cover beyond the usual
     };
     static constexpr int kMaxScreens = 16;
 
@@ -43,6 +51,8 @@ private:
     void holdOverlay(int screen);
     int screenOfCover(Window window) const;
     void raiseAll();
+    void selectOnParent(int screen);
+    void rootResized(int screen, unsigned width, unsigned height);
 
     Display* display_;
     int screens_;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/guard/sender.h"
 #include "forms/x11/resume_record.h"
 
 namespace forms::x11::guard {
@@ -29,8 +30,9 @@ bool startLock(const char* launcherPath, const Secret& secret, std::uint32_t hel
         close(record);
         return false;
     }
-    // Waiting before the program reads anything: it knows the guard's windows from the start.
-    if (!sendHello(pair[0], helloId)) {
+    // Each side knows the other's messages by their sender (sender.h). Waiting before the
+    // program reads anything: it knows the guard's windows from the start.
+    if (!stampSenders(pair[0]) || !stampSenders(pair[1]) || !sendHello(pair[0], helloId)) {
         close(record);
         close(pair[0]);
         close(pair[1]);

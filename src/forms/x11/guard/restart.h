@@ -31,7 +31,8 @@ std::int64_t restartDelayMs(int failures);
 inline constexpr std::int64_t kSettledMs = 10000;
 // A restarted program that has not said its lock is up by then is ended and started again.
 inline constexpr std::int64_t kLockUpWithinMs = 15000;
-// After this many attempts in a row the guard says it cannot bring the lock back.
+// After this many attempts in a row the guard says it cannot bring the lock back, and asks for
+// the password itself.
 inline constexpr int kFailuresReported = 3;
 
 }  // namespace forms::x11::guard

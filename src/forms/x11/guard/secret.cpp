@@ -9,7 +9,6 @@ namespace forms::x11::guard {
 
 bool Secret::store(char mode, const char* password, std::uint32_t passwordLength, const char* marquee,
                    std::uint32_t marqueeLength) {
-    wipe();
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t size = ((std::size_t{passwordLength} + marqueeLength + 1 + page - 1) / page) * page;
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -18,6 +17,8 @@ bool Secret::store(char mode, const char* password, std::uint32_t passwordLength
     // any other page of the process.
     mlock(region, size);
     madvise(region, size, MADV_DONTDUMP);
+    // Only now the old one goes: a lock that cannot be held keeps the last one held.
+    wipe();
     data_ = static_cast<char*>(region);
     size_ = size;
     mode_ = mode;

@@ -14,7 +14,7 @@ public:
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
 
-    // Replaces what is held; false when there was no memory for it (nothing is held then).
+    // Replaces what is held; false when there was no memory for it (what was held stays).
     bool store(char mode, const char* password, std::uint32_t passwordLength, const char* marquee,
                std::uint32_t marqueeLength);
     void wipe();

@@ -1,0 +1,119 @@
+#include "forms/x11/guard/prompt.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+#include "forms/x11/guard/guard_protocol.h"
+
+namespace forms::x11::guard {
+namespace {
+constexpr const char* kAskLine = "The lock could not be started again. Type the password and press Enter.";
+constexpr const char* kWaitLine = "Checking...";
+constexpr const char* kWrongLine = "Wrong password.";
+// Stars shown at most: the count goes on, the line does not.
+constexpr int kMostStars = 64;
+constexpr int kLeft = 48;
+constexpr int kTop = 64;
+
+// The character a key gives: Latin-1 keysyms are their own code points, and keysyms made from
+// a code point carry it; anything else (a function key, a dead key) gives none (0).
+std::uint32_t codePointOf(KeySym keysym) {
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return static_cast<std::uint32_t>(keysym);
+    if ((keysym & 0xff000000UL) == 0x01000000UL) return static_cast<std::uint32_t>(keysym & 0x00ffffffUL);
+    return 0;
+}
+}  // namespace
+
+Prompt::~Prompt() {
+    if (gc_) XFreeGC(display_, gc_);
+    if (font_) XFreeFont(display_, font_);
+}
+
+bool Prompt::show(Window cover) {
+    if (!typed_.open(kMaxText)) return false;
+    if (!gc_) {
+        // A core font the server has in any installation, larger ones first; without one the
+        // server's default font draws the text.
+        const char* const fonts[] = {"-misc-fixed-medium-r-normal--20-*-*-*-*-*-iso8859-1", "10x20", "9x15", "fixed"};
+        for (const char* name : fonts)
+            if (!font_) font_ = XLoadQueryFont(display_, name);
+        XGCValues values{};
+        values.foreground = WhitePixel(display_, DefaultScreen(display_));
+        values.background = BlackPixel(display_, DefaultScreen(display_));
+        unsigned long mask = GCForeground | GCBackground;
+        if (font_) {
+            values.font = font_->fid;
+            mask |= GCFont;
+        }
+        gc_ = XCreateGC(display_, cover, mask, &values);
+    }
+    cover_ = cover;
+    status_ = Showing::Asking;
+    draw();
+    return true;
+}
+
+void Prompt::line(int row, const char* text, int length) {
+    const int height = font_ ? font_->ascent + font_->descent + 6 : 18;
+    XDrawString(display_, cover_, gc_, kLeft, kTop + row * height, text, length);
+}
+
+void Prompt::draw() {
+    if (!cover_) return;
+    XClearWindow(display_, cover_);
+    line(0, kAskLine, static_cast<int>(std::strlen(kAskLine)));
+    char stars[kMostStars];
+    const std::size_t count = typed_.characters() < kMostStars ? typed_.characters() : kMostStars;
+    std::memset(stars, '*', count);
+    line(2, stars, static_cast<int>(count));
+    if (status_ == Showing::Waiting) line(4, kWaitLine, static_cast<int>(std::strlen(kWaitLine)));
+    if (status_ == Showing::Wrong) line(4, kWrongLine, static_cast<int>(std::strlen(kWrongLine)));
+    XFlush(display_);
+}
+
+bool Prompt::onEvent(const XEvent& event, std::int64_t now) {
+    if (!cover_) return false;
+    if (event.type == Expose && event.xexpose.window == cover_ && event.xexpose.count == 0) draw();
+    if (event.type != KeyPress || event.xkey.send_event) return false;
+    // What is typed while a check waits is not part of it; the check's answer comes first.
+    if (status_ == Showing::Waiting) return false;
+    XKeyEvent key = event.xkey;
+    char text[8];
+    KeySym keysym = NoSymbol;
+    XLookupString(&key, text, sizeof text, &keysym, nullptr);
+    if (keysym == XK_Return || keysym == XK_KP_Enter) {
+        const std::int64_t delay = throttle_.delayFor(now);
+        if (delay <= 0) return check(now);
+        dueAt_ = now + delay;
+        status_ = Showing::Waiting;
+    } else if (keysym == XK_BackSpace) {
+        typed_.eraseLast();
+    } else if (keysym == XK_Escape) {
+        typed_.clear();
+    } else if (!typed_.add(codePointOf(keysym))) {
+        return false;
+    }
+    if (status_ == Showing::Wrong) status_ = Showing::Asking;
+    draw();
+    return false;
+}
+
+bool Prompt::onTime(std::int64_t now) {
+    if (dueAt_ < 0 || now < dueAt_) return false;
+    dueAt_ = -1;
+    return check(now);
+}
+
+bool Prompt::check(std::int64_t now) {
+    const bool right = secret_.held() && typed_.matches(secret_.password(), secret_.passwordLength());
+    throttle_.checked(right, now);
+    typed_.clear();
+    status_ = right ? Showing::Asking : Showing::Wrong;
+    if (!right) draw();
+    return right;
+}
+
+}  // namespace forms::x11::guard

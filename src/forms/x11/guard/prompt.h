@@ -1,0 +1,53 @@
+#pragma once
+// The guard's own password prompt, for a lock that cannot be brought back (its program keeps
+// failing to start): a line on the guard's cover asking for the password and Enter, a star per
+// character typed, keyboard only. The password is compared as the restarted lock would compare
+// it (exactly, case and all), each check waiting as the lock screens' checks wait after a few
+// wrong tries (forms/check_throttle.h). Only keys the server itself reports count: an event
+// another client sent (send_event) is no key.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "forms/check_throttle.h"
+#include "forms/x11/guard/secret.h"
+#include "forms/x11/guard/typed_line.h"
+
+namespace forms::x11::guard {
+
+class Prompt {
+public:
+    Prompt(Display* display, const Secret& secret) : display_(display), secret_(secret) {}
+    ~Prompt();
+    Prompt(const Prompt&) = delete;
+    Prompt& operator=(const Prompt&) = delete;
+
+    // Shows the prompt on `cover` (a window of the default screen, kept on top by the guard);
+    // false when it cannot be (no memory for what is typed).
+    bool show(Window cover);
+    bool shown() const { return cover_ != 0; }
+    // A key or an exposure; true when the right password has been checked.
+    bool onEvent(const XEvent& event, std::int64_t now);
+    // A check that was waiting for its time runs now if due; true when it was the right password.
+    bool onTime(std::int64_t now);
+    // When a waiting check is due; -1 when none waits.
+    std::int64_t dueAt() const { return dueAt_; }
+
+private:
+    enum class Showing { Asking, Waiting, Wrong };
+    bool check(std::int64_t now);
+    void draw();
+    void line(int row, const char* text, int length);
+
+    Display* display_;
+    const Secret& secret_;
+    Window cover_ = 0;
+    GC gc_ = nullptr;
+    XFontStruct* font_ = nullptr;
+    TypedLine typed_;
+    CheckThrottle throttle_;
+    Showing status_ = Showing::Asking;
+    std::int64_t dueAt_ = -1;
+};
+
+}  // namespace forms::x11::guard
