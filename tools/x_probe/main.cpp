@@ -50,6 +50,7 @@ const Mode modes[] = {
     {"lock-controls", xprobe::modeLockControls, "[--screen N]: box=X,Y,W,H ok=X,Y,W,H of the password box and its button"},
     {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
+    {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

@@ -50,5 +50,7 @@ int modeOverlay(Display*, Args&);
 int modeShows(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
+// focus_thief.cpp
+int modeFocusThief(Display*, Args&);
 
 }  // namespace xprobe

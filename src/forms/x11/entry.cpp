@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "forms/x11/early_cover.h"
 #include "forms/x11/guard_link.h"
+#include "forms/x11/lock_refusal.h"
 #include "forms/x11/program_module.h"
 #include "forms/x11/resume_record.h"
 #include "forms/x11/signals.h"
@@ -43,6 +45,14 @@ int runProgram(const forms::x11::ProgramStart& start) {
     backend.adoptEarlyCover(start.earlyCover);
     karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
+    // On a Wayland session every lock the handlers ask for is refused, and the desktop (pointer,
+    // panels, keyboard) is left alone throughout.
+    std::unique_ptr<forms::x11::LockRefusal> refusal;
+    if (start.wayland != forms::x11::WaylandSign::NoSign) {
+        backend.desktop().leaveDesktopAlone();
+        refusal = std::make_unique<forms::x11::LockRefusal>(backend, program.engine(), start.wayland);
+        backend.beforeSync = [&refusal] { refusal->beforeSync(); };
+    }
     SignalContext ctx{start.signals, &backend, &program};
     Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
@@ -74,7 +84,10 @@ int runProgram(const forms::x11::ProgramStart& start) {
     backend.afterSync = nullptr;
     backend.beforeGiveBack = nullptr;
     backend.guardKnowsLock = nullptr;
-    return program.exitStatus();
+    backend.beforeSync = nullptr;
+    const int status = program.exitStatus();
+    // A start that asked only for a lock the desktop cannot hold says so by its status too.
+    return status == 0 && refusal && refusal->endedStart() ? forms::x11::kExitWaylandSession : status;
 }
 
 }  // namespace
