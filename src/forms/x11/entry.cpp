@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/x11/early_cover.h"
@@ -57,20 +58,24 @@ int runProgram(const forms::x11::ProgramStart& start) {
     Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
     // The lock guard follows the lock state, and ends with the program only on an ordinary end.
-    forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
-    guard.onReleased = [&backend] { backend.retakeInput(); };
-    guard.onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
-    if (guard.running()) guard.readWaiting();
-    backend.afterSync = [&guard, &program, &backend] {
-        auto fields = program.lockSnapshot();
-        if (!fields) return guard.follow(std::nullopt);
-        guard.follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
-                                           std::move(fields->marquee), backend.lockWindows()});
-    };
-    backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
-    backend.beforeGiveBack = [&guard, &program] {
-        if (!program.engine().endedByFault()) guard.endingOrdinarily();
-    };
+    // A desktop where every lock is refused has no lock to guard.
+    std::optional<forms::x11::GuardLink> guard;
+    if (!refusal) {
+        guard.emplace(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
+        guard->onReleased = [&backend] { backend.retakeInput(); };
+        guard->onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
+        if (guard->running()) guard->readWaiting();
+        backend.afterSync = [&guard, &program, &backend] {
+            auto fields = program.lockSnapshot();
+            if (!fields) return guard->follow(std::nullopt);
+            guard->follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
+                                                std::move(fields->marquee), backend.lockWindows()});
+        };
+        backend.guardKnowsLock = [&guard] { return guard->knowsLock(); };
+        backend.beforeGiveBack = [&guard, &program] {
+            if (!program.engine().endedByFault()) guard->endingOrdinarily();
+        };
+    }
 
     if (const forms::x11::ResumeRecord* resume = start.resume) {
         program.startResumed({std::string(resume->password, resume->passwordLength),
