@@ -24,7 +24,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 export KARVELO=${program:-$build/karvelo98} X_PROBE=$build/karvelo_x_probe
-[ -x "$KARVELO" ] && [ -x "$X_PROBE" ] || { echo "build karvelo98 and karvelo_x_probe first ($build)" >&2; exit 2; }
+if [ ! -x "$KARVELO" ] || [ ! -x "$X_PROBE" ]; then
+  echo "build karvelo98 and karvelo_x_probe first ($build)" >&2
+  exit 2
+fi
 
 # shellcheck disable=SC2034  # read by the library
 SUITE=focus-fight STEP_FD=2

@@ -558,7 +558,6 @@ bool X11Backend::grabPending() const { return (shownCover() && !pointerHeld_) ||
 // raise the rate limit held back, the focus held back from a client that keeps taking it.
 // Everything else arrives as an event (a window mapped or restacked over ours, the focus
 // leaving ours), so a lock that holds what it needs sleeps until something happens.
-
 void X11Backend::scheduleGuard() {
     using Clock = std::chrono::steady_clock;
     if (ended_) return;
