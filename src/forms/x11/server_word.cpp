@@ -12,8 +12,11 @@ ServerWord readServerWord(Display* display) {
     word.xwaylandExtension = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error);
     word.vendor = ServerVendor(display);
     // XWayland before 23.1 has no extension of its own to show, but names every output it
-    // makes for the compositor's XWAYLAND<n>; no other X server does.
-    if (!word.xwaylandExtension && XRRQueryExtension(display, &event, &error)) {
+    // makes for the compositor's XWAYLAND<n>; no other X server does. Asked only of a RandR
+    // that answers without probing the outputs (1.3), as every XWayland's does.
+    int major = 0, minor = 0;
+    if (!word.xwaylandExtension && XRRQueryExtension(display, &event, &error) &&
+        XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 3))) {
         if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display))) {
             if (resources->noutput > 0) {
                 if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[0])) {
