@@ -77,6 +77,9 @@ void LockRefusal::putBack() {
     for (const Shown& s : shown_)
         if (!active && s.visible && s.form->loaded()) active = s.form;
     if (active) engine_.userActivate(*active);
+    // Whatever the activation's handlers asked for, no lock screen reaches the screen.
+    for (Form* form : forms())
+        if (isLockScreen(*form)) engine_.hide(*form);
 }
 
 void LockRefusal::showBox() {
