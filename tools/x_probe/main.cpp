@@ -54,6 +54,7 @@ const Mode modes[] = {
     {"synthetic", xprobe::modeSynthetic, "type TEXT [--enter] | click X Y | moves X Y COUNT: input sent with XSendEvent"},
     {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
+    {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

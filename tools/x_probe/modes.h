@@ -58,5 +58,7 @@ int modeSendKeys(Display*, Args&);
 int modeSocketFlood(Display*, Args&);
 // lock_time.cpp
 int modeLockTime(Display*, Args&);
+// focus_thief.cpp
+int modeFocusThief(Display*, Args&);
 
 }  // namespace xprobe

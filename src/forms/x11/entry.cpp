@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/x11/early_cover.h"
 #include "forms/x11/guard_link.h"
+#include "forms/x11/lock_refusal.h"
 #include "forms/x11/program_module.h"
 #include "forms/x11/resume_record.h"
 #include "forms/x11/signals.h"
@@ -43,24 +46,36 @@ int runProgram(const forms::x11::ProgramStart& start) {
     backend.adoptEarlyCover(start.earlyCover);
     karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
+    // On a Wayland session every lock the handlers ask for is refused, and the desktop (pointer,
+    // panels, keyboard) is left alone throughout.
+    std::unique_ptr<forms::x11::LockRefusal> refusal;
+    if (start.wayland != forms::x11::WaylandSign::NoSign) {
+        backend.desktop().leaveDesktopAlone();
+        refusal = std::make_unique<forms::x11::LockRefusal>(backend, program.engine(), start.wayland);
+        backend.beforeSync = [&refusal] { refusal->beforeSync(); };
+    }
     SignalContext ctx{start.signals, &backend, &program};
     Fl::add_fd(start.signals->fd(), FL_READ, onSignalPipe, &ctx);
 
     // The lock guard follows the lock state, and ends with the program only on an ordinary end.
-    forms::x11::GuardLink guard(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
-    guard.onReleased = [&backend] { backend.retakeInput(); };
-    guard.onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
-    if (guard.running()) guard.readWaiting();
-    backend.afterSync = [&guard, &program, &backend] {
-        auto fields = program.lockSnapshot();
-        if (!fields) return guard.follow(std::nullopt);
-        guard.follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
-                                           std::move(fields->marquee), backend.lockWindows()});
-    };
-    backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
-    backend.beforeGiveBack = [&guard, &program] {
-        if (!program.engine().endedByFault()) guard.endingOrdinarily();
-    };
+    // A desktop where every lock is refused has no lock to guard.
+    std::optional<forms::x11::GuardLink> guard;
+    if (!refusal) {
+        guard.emplace(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
+        guard->onReleased = [&backend] { backend.retakeInput(); };
+        guard->onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
+        if (guard->running()) guard->readWaiting();
+        backend.afterSync = [&guard, &program, &backend] {
+            auto fields = program.lockSnapshot();
+            if (!fields) return guard->follow(std::nullopt);
+            guard->follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
+                                                std::move(fields->marquee), backend.lockWindows()});
+        };
+        backend.guardKnowsLock = [&guard] { return guard->knowsLock(); };
+        backend.beforeGiveBack = [&guard, &program] {
+            if (!program.engine().endedByFault()) guard->endingOrdinarily();
+        };
+    }
 
     if (const forms::x11::ResumeRecord* resume = start.resume) {
         program.startResumed({std::string(resume->password, resume->passwordLength),
@@ -74,7 +89,10 @@ int runProgram(const forms::x11::ProgramStart& start) {
     backend.afterSync = nullptr;
     backend.beforeGiveBack = nullptr;
     backend.guardKnowsLock = nullptr;
-    return program.exitStatus();
+    backend.beforeSync = nullptr;
+    const int status = program.exitStatus();
+    // A start that asked only for a lock the desktop cannot hold says so by its status too.
+    return status == 0 && refusal && refusal->endedStart() ? forms::x11::kExitWaylandSession : status;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "forms/x11/program_parts.h"
 #include "forms/x11/program_module.h"
 #include "forms/x11/resume_record.h"
+#include "forms/x11/server_word.h"
 #include "forms/x11/signals.h"
+#include "forms/x11/wayland_session.h"
 #include "forms/x11/xlib.h"
 #include "startup/platform_main.h"
 
@@ -42,17 +44,31 @@ int karvelo::platformMain(int argc, char** argv) {
     if (!forms::x11::takeCommandLine(argc, argv, fromFd, resume, commandLine)) return 2;
 
     Display* display = XOpenDisplay(nullptr);
+    const forms::x11::SessionEnvironment environment = forms::x11::sessionEnvironment();
     if (!display) {
+        // A Wayland session without XWayland: nothing to show a box on, so the refusal is said
+        // on stderr alone.
+        const auto sign = forms::x11::waylandSession(nullptr, environment);
+        if (forms::x11::autoStartLocks(commandLine) && sign != forms::x11::WaylandSign::NoSign) {
+            forms::x11::sayLockRefused(sign);
+            return forms::x11::kExitWaylandSession;
+        }
         const char* name = std::getenv("DISPLAY");
         std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s\n", name ? " \"" : " (DISPLAY is not set)",
                      name ? name : "", name ? "\"" : "");
         return 1;
     }
 
+    // On a Wayland session no lock is put up at all: no cover, no grab, no guard. The program
+    // refuses each lock its handlers ask for, where the person sees it.
+    const forms::x11::ServerWord server = forms::x11::readServerWord(display);
+    const forms::x11::WaylandSign wayland = forms::x11::waylandSession(&server, environment);
+    const bool x11Session = wayland == forms::x11::WaylandSign::NoSign;
+
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
     forms::x11::EarlyCover earlyCover;
-    if (resume.mode || forms::x11::autoStartLocks(commandLine)) earlyCover.raise(display);
+    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise(display);
 
     // The guard, once the first frame is up: started here, or joined when it started us.
     // A guard that started us has the lock already; a new one finds it waiting when it starts,
@@ -62,7 +78,7 @@ int karvelo::platformMain(int argc, char** argv) {
     forms::x11::GuardProcess guard;
     FirstLock firstLock{display, &earlyCover, commandLine};
     if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
-    else forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
+    else if (x11Session) forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
     forms::x11::preferOomKill();
     // A program the guard restarted that cannot start is one failed attempt of the guard's:
     // its lock is still due (the guard brings it back or asks for its password), so no
@@ -85,7 +101,8 @@ int karvelo::platformMain(int argc, char** argv) {
     }
     const forms::x11::ProgramStart start{commandLine, display,   &signals,
                                          &earlyCover, guard.socket, guard.pid,
-                                         resume.mode ? &resume : nullptr, guard.toldFirst};
+                                         resume.mode ? &resume : nullptr, guard.toldFirst,
+                                         wayland};
     const int status = run(&start);
     std::free(commandLine);
     forms::x11::freeResumeRecord(resume);

@@ -4,6 +4,7 @@
 // the libraries it pulls in (fonts, images, the C++ runtime) takes a couple of milliseconds;
 // the executable covers the screen first when the command line asks for a lock, then loads
 // the module and hands it what it has set up.
+#include "forms/x11/wayland_session.h"
 #include "forms/x11/xlib.h"
 
 namespace forms::x11 {
@@ -21,6 +22,7 @@ struct ProgramStart {
     int guardPid;             // the guard when the launcher started it; -1 when it started us
     const ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null
     bool guardToldLock;       // the launcher told the guard the lock its first frame stands for
+    WaylandSign wayland;      // not NoSign: a Wayland session, where every lock is refused
 };
 
 }  // namespace forms::x11

@@ -16,9 +16,8 @@ namespace forms::x11 {
 namespace {
 // A raise the rate limit held back on a topmost window is tried again after this long.
 constexpr double kGuardSeconds = 0.25;
-// A grab another client holds is tried for this often, so the lock has the keyboard and the
-// pointer almost the moment they are free; so is a lock window's held-back raise.
-constexpr double kGrabRetrySeconds = 0.02;
+// A lock window's held-back raise is tried again this soon.
+constexpr auto kLockRaiseRetry = std::chrono::milliseconds(20);
 constexpr int kMaxRaisesPerSecond = 20;
 constexpr int kMaxLockRaisesPerSecond = 2000;
 // What the lock layers tell: a lock window (ours, the guard's or anyone's) mapped, moved,
@@ -275,6 +274,7 @@ void X11Backend::giveBackDesktop() {
 }
 
 void X11Backend::sync() {
+    if (beforeSync) beforeSync();
     // A lock screen that came up is told to the guard the moment its windows are made (the
     // guard's cover goes below them), not after the rest of the settling: a program killed in
     // between is then brought back like any other.
@@ -372,11 +372,16 @@ void X11Backend::holdLock() {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(display_, &focus, &revert);
+            focusRetryDue_ = false;
             if (!ownsXid(focus)) {
-                FormWindow* target = cover;
-                if (engine_ && engine_->active())
-                    if (FormWindow* w = windowOf(*engine_->active()); w && w->shown()) target = w;
-                XSetInputFocus(display_, target->xid(), RevertToParent, CurrentTime);
+                if (focusBackoff_.attempt(std::chrono::steady_clock::now())) {
+                    FormWindow* target = cover;
+                    if (engine_ && engine_->active())
+                        if (FormWindow* w = windowOf(*engine_->active()); w && w->shown()) target = w;
+                    XSetInputFocus(display_, target->xid(), RevertToParent, CurrentTime);
+                } else {
+                    focusRetryDue_ = true;
+                }
             }
         }
     }
@@ -631,23 +636,39 @@ void X11Backend::restack(bool lockOnly) {
     }
 }
 
-// What no event tells: a grab refused because another client holds the pointer or the
-// keyboard (the lock takes it the moment it can), and a raise the rate limit held back.
+// A grab refused because another client holds the pointer or the keyboard.
+bool X11Backend::grabPending() const { return (shownCover() && !pointerHeld_) || desktop_.keyboardRefused(); }
+
+// What no event tells wakes the loop: a refused grab (tried 20 ms on, then less and less
+// often, up to twice a second; the other client letting go usually comes as an event first), a
+// raise the rate limit held back, the focus held back from a client that keeps taking it.
 // Everything else arrives as an event (a window mapped or restacked over ours, the focus
 // leaving ours), so a lock that holds what it needs sleeps until something happens.
-bool X11Backend::grabPending() const {
-    return (shownCover() && !pointerHeld_) || desktop_.keyboardRefused() || lockStacking_.deferred();
-}
-
 void X11Backend::scheduleGuard() {
-    if (ended_ || guardScheduled_) return;
+    using Clock = std::chrono::steady_clock;
+    if (ended_) return;
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> due;
+    auto soonest = [&due](Clock::time_point at) {
+        if (!due || at < *due) due = at;
+    };
+    // Every sync tries a refused grab again; this wakes the loop for the next try.
     if (grabPending()) {
-        Fl::add_timeout(kGrabRetrySeconds, &X11Backend::onGuard, this);
-        guardScheduled_ = true;
-    } else if (stacking_.deferred()) {
-        Fl::add_timeout(kGuardSeconds, &X11Backend::onGuard, this);
-        guardScheduled_ = true;
+        grabBackoff_.attempt(now);
+        soonest(grabBackoff_.nextAt());
+    } else {
+        grabBackoff_.reset();
     }
+    if (lockStacking_.deferred()) soonest(now + kLockRaiseRetry);
+    if (focusRetryDue_ && shownCover()) soonest(focusBackoff_.nextAt());
+    if (!due && stacking_.deferred()) soonest(now + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(kGuardSeconds)));
+    if (!due || (guardScheduled_ && guardDueAt_ <= *due)) return;
+    Fl::remove_timeout(&X11Backend::onGuard, this);
+    const std::chrono::duration<double> wait = *due - now;
+    Fl::add_timeout(std::max(wait.count(), 0.0), &X11Backend::onGuard, this);
+    guardScheduled_ = true;
+    guardDueAt_ = *due;
 }
 
 void X11Backend::onGuard(void* data) {

@@ -22,6 +22,7 @@
 #include "forms/x11/monitors.h"
 #include "forms/x11/compositor_watch.h"
 #include "forms/x11/cover_window.h"
+#include "forms/x11/retry_backoff.h"
 #include "forms/x11/stacking.h"
 #include "forms/x11/x11_desktop.h"
 
@@ -80,6 +81,9 @@ public:
     void whileMirroring(const std::function<void()>& fn);
 
     X11Desktop& desktop() { return desktop_; }
+    // Run first thing in every sync, before the handlers' changes are put on screen (where a
+    // lock the desktop cannot hold is refused).
+    std::function<void()> beforeSync;
 
     // A lock screen's button pressed (clicked, or Enter on it): its check of the password runs
     // now or, after several wrong ones in a row, once the throttle's wait is over. A press while
@@ -200,6 +204,13 @@ private:
     bool focusCheck_ = true;
     Window ownFocusRequest_ = 0;
     std::chrono::steady_clock::time_point ownFocusAt_{};
+    // Taking the focus back from a client that keeps taking it, and a grab another client
+    // keeps, are tried less and less often: a lock that cannot have them costs next to nothing
+    // (the keys come to it through the grab all the same).
+    RetryBackoff focusBackoff_{std::chrono::milliseconds(20), std::chrono::seconds(1), std::chrono::seconds(3)};
+    RetryBackoff grabBackoff_{std::chrono::milliseconds(20), std::chrono::milliseconds(500), std::chrono::seconds(3)};
+    bool focusRetryDue_ = false;
+    std::chrono::steady_clock::time_point guardDueAt_{};
 };
 
 }  // namespace forms::x11

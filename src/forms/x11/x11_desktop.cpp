@@ -25,6 +25,7 @@ int X11Desktop::ShowCursor(user32::Bool show) {
 
 // Kept out of ShowCursor, which runs thousands of times a pointer move and seldom gets here.
 [[gnu::noinline]] void X11Desktop::showPointer(bool shown) {
+    if (alone_) return;
     for (int s = 0; s < ScreenCount(display_); ++s) {
         const Window root = RootWindow(display_, s);
         if (shown) XFixesShowCursor(display_, root);
@@ -34,13 +35,14 @@ int X11Desktop::ShowCursor(user32::Bool show) {
 }
 
 user32::Bool X11Desktop::SetCursorPos(int x, int y) {
+    if (alone_) return 1;
     XWarpPointer(display_, kXNone, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
     XFlush(display_);
     return 1;
 }
 
 user32::Hwnd X11Desktop::FindWindowA(const char* className, const char* windowName) {
-    if (!user32::AsksForTaskbar(className, windowName)) return 0;
+    if (!user32::AsksForTaskbar(className, windowName) || alone_) return 0;
     // Panels we hid are still there, only unmapped.
     if (!hiddenPanels_.empty() || !findPanels(display_, atoms_).empty()) return kPanels;
     return 0;
@@ -107,7 +109,7 @@ bool X11Desktop::grabKeyboard() {
 }
 
 void X11Desktop::holdKeyboard(bool again) {
-    const bool wanted = saver_ && (!mayHoldKeyboard || mayHoldKeyboard());
+    const bool wanted = saver_ && !alone_ && (!mayHoldKeyboard || mayHoldKeyboard());
     if (wanted && (again || !grabbed_)) {
         grabKeyboard();
     } else if (!wanted && grabbed_ && !leftToGuard_) {

@@ -63,6 +63,10 @@ public:
     // go, the moment the guard takes over. Letting go first would open a gap the guard does
     // not even know of.
     void leaveToGuard() { leftToGuard_ = true; }
+    // A desktop no lock can hold (a Wayland session): from now on the pointer, the panels and
+    // the keyboard are left as they are. The counter and the flag are still kept, so that the
+    // handlers read what they wrote.
+    void leaveDesktopAlone() { alone_ = true; }
 
 private:
     bool grabKeyboard();
@@ -81,6 +85,7 @@ private:
     std::vector<Window> hiddenPanels_;
     bool panelsHidden_ = false;
     bool leftToGuard_ = false;
+    bool alone_ = false;
 };
 
 }  // namespace forms::x11
