@@ -64,9 +64,34 @@ compositor_case() {
   [ "$grown" -lt 64 ] || fail "$CASE: the X server's peak memory grew by $grown MiB"
 }
 
+# A compositor came during the lock (the lock windows moved to the root), then the program is
+# killed: the guard's cover follows them there, and the lock it brings back takes its password.
+killed_under_compositor_case() {
+  local mode=$1
+  lock "$mode"
+  start_compositor
+  sleep 0.5
+  local program; program=$(program_pid) || fail "$CASE: no program"
+  start_sampler 20000
+  sleep 0.2
+  kill -KILL "$program"
+  wait_until 10 lock_back || fail "$CASE: the guard did not bring the lock back: $(tail -n 3 "$LOG")"
+  sleep 0.5
+  stop_sampler
+  SAMPLE=$SAMPLED
+  step "  $SAMPLE"
+  expect_unexposed "$CASE"
+  local restarted; restarted=$(program_pid) || fail "$CASE: no restarted program"
+  unlock_here "$mode" "$PASSWORD"
+  wait_until 10 gone "$restarted" || fail "$CASE: the right password did not end the restarted lock"
+  wait_until 5 nothing_of_ours_left || fail "$CASE: processes of ours are left"
+  stop_compositor
+}
+
 for mode in a b; do
   for when in before during killed; do
     run_case "lock screen $mode, picom $when" compositor_case "$mode" "$when"
   done
+  run_case "lock screen $mode, picom during, the program killed" killed_under_compositor_case "$mode"
 done
 finish_cases

@@ -69,7 +69,8 @@ int runProgram(const forms::x11::ProgramStart& start) {
             auto fields = program.lockSnapshot();
             if (!fields) return guard->follow(std::nullopt);
             guard->follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
-                                                std::move(fields->marquee), backend.lockWindows()});
+                                                std::move(fields->marquee), backend.lockWindows(),
+                                                backend.lockLayerNow()});
         };
         backend.guardKnowsLock = [&guard] { return guard->knowsLock(); };
         backend.beforeGiveBack = [&guard, &program] {

@@ -20,6 +20,9 @@ struct LockState {
     std::string password;
     std::string marquee;
     std::vector<Window> windows;  // the lock screens' windows
+    // Their parent: the overlay, or the root once a compositor has come (the guard's cover
+    // moves with them, so a new parent is told anew).
+    Window layer = 0;
     bool operator==(const LockState&) const = default;
 };
 

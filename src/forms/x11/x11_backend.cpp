@@ -445,6 +445,11 @@ Window X11Backend::lockLayerParent() {
     return screenLocks_[static_cast<std::size_t>(DefaultScreen(display_))].layer.parent;
 }
 
+Window X11Backend::lockLayerNow() const {
+    const auto s = static_cast<std::size_t>(DefaultScreen(display_));
+    return s < screenLocks_.size() ? screenLocks_[s].layer.parent : 0;
+}
+
 std::vector<Window> X11Backend::lockWindows() const {
     std::vector<Window> out;
     // Bottom to top as restack keeps them: in the order they were made.

@@ -101,6 +101,8 @@ public:
     // The lock layer of the default screen, taken when the first lock window is made and held
     // while any is up: the parent of every lock window.
     Window lockLayerParent();
+    // The parent the lock windows have now (0 while no lock layer is held).
+    Window lockLayerNow() const;
     // The lock windows now up, bottom to top (what the guard's cover keeps directly below).
     std::vector<Window> lockWindows() const;
     // An id made by the guard's X connection: its windows are the lock's own, never another
