@@ -10,18 +10,7 @@ source "$(dirname "$0")/lib.sh"
 for tool in openbox tint2 picom; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
 start_xvfb --wm openbox
 
-HOME=$WORK tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
-PIDS+=("$!")
-dock_window() {
-  local id
-  for id in $(xdotool search --classname '^tint2$' 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wait_until 15 dock_window || fail "tint2 showed no dock window: $(cat "$WORK/tint2.log")"
-PANEL=$(dock_window)
-expect "the panel is mapped" mapped "$PANEL"
+start_tint2
 
 picom --backend xrender --config /dev/null >"$WORK/picom.log" 2>&1 &
 PIDS+=("$!")

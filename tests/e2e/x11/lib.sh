@@ -48,3 +48,19 @@ bright_pixels() {
   import -window root -crop "$1x$2+$3+$4" "$WORK/crop.png"
   convert "$WORK/crop.png" -colorspace Gray -threshold 50% -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+
+# A real desktop panel: tint2 with its default configuration; PANEL is its dock window, mapped.
+start_tint2() {
+  HOME=$WORK tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
+  PIDS+=("$!")
+  wait_until 15 tint2_dock_window || fail "tint2 showed no dock window: $(cat "$WORK/tint2.log")"
+  PANEL=$(tint2_dock_window)
+  expect "the panel is mapped" mapped "$PANEL"
+}
+tint2_dock_window() {
+  local id
+  for id in $(xdotool search --classname '^tint2$' 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$id"; return 0; }
+  done
+  return 1
+}
