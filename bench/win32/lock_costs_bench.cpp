@@ -1,7 +1,9 @@
 // What the Windows lock costs while it holds: the time the keyboard hook's callback takes per
 // key (keys sent with SendInput through the lock's own hook: some it passes, some it keeps),
 // and the working set of an idle lock guard (Karvelo98.exe started as one, told no lock is up,
-// then told the program ends). Prints figures; fails on none. Runs on Windows or under Wine:
+// then told the program ends), next to that of a process that does nothing (this program
+// started idle) as the floor any process has on the system. Prints figures; fails on none.
+// Runs on Windows or under Wine:
 //   karvelo_win_bench.exe [path\to\Karvelo98.exe] [keys]
 #include <windows.h>
 #include <psapi.h>
@@ -66,6 +68,33 @@ void HookCost(int keys) {
                 ns);
 }
 
+void PrintMemory(const char* who, HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
+        std::printf("%s: working set %.0f KiB (peak %.0f KiB), private %.0f KiB\n", who,
+                    static_cast<double>(counters.WorkingSetSize) / 1024.0,
+                    static_cast<double>(counters.PeakWorkingSetSize) / 1024.0,
+                    static_cast<double>(counters.PrivateUsage) / 1024.0);
+    else
+        std::printf("%s: its memory counters could not be read (error %lu)\n", who, GetLastError());
+}
+
+void IdleWorkingSet() {
+    wchar_t self[MAX_PATH];
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH)) return;
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --idle";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    Sleep(2000);
+    PrintMemory("an idle process (the floor)", pi.hProcess);
+    TerminateProcess(pi.hProcess, 0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
 void GuardWorkingSet(const wchar_t* exe) {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
@@ -90,19 +119,8 @@ void GuardWorkingSet(const wchar_t* exe) {
     forms::win32::WriteAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::NoLock, {}}));
     // Idle as behind a lock: a few looks at the foreground a second.
     Sleep(2000);
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof(counters);
-    if (GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
-        std::printf("guard: working set %.0f KiB (peak %.0f KiB), private %.0f KiB\n",
-                    static_cast<double>(counters.WorkingSetSize) / 1024.0,
-                    static_cast<double>(counters.PeakWorkingSetSize) / 1024.0,
-                    static_cast<double>(counters.PrivateUsage) / 1024.0);
-    else
-        std::printf("guard: its memory counters could not be read (error %lu)\n", GetLastError());
-    std::printf("guard: pid %lu\n", pi.dwProcessId);
+    PrintMemory("guard", pi.hProcess);
     std::fflush(stdout);
-    const char* hold = std::getenv("KARVELO_BENCH_HOLD_MS");
-    if (hold) Sleep(static_cast<DWORD>(std::atoi(hold)));
     forms::win32::WriteAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::OrdinaryEnd, {}}));
     CloseHandle(write);
     CloseHandle(self);
@@ -114,10 +132,15 @@ void GuardWorkingSet(const wchar_t* exe) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wstring(argv[1]) == L"--idle") {
+        Sleep(INFINITE);
+        return 0;
+    }
     const wchar_t* exe = argc > 1 ? argv[1] : L"Karvelo98.exe";
     const int keys = argc > 2 ? _wtoi(argv[2]) : 2000;
     HookCost(keys);
     std::fflush(stdout);
     GuardWorkingSet(exe);
+    IdleWorkingSet();
     return 0;
 }

@@ -19,7 +19,9 @@
 #   4. the program frozen while another program holds the foreground: the guard turns on
 #      Windows' lock after its bound;
 #   5. the accessibility flags read back as they were, after an ordinary end and after the
-#      guard's.
+#      guard's;
+#   6. wrong passwords in a row: three are checked at once, the fourth after a second (a
+#      second Enter while it waits joins it), the right one after two seconds.
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -213,5 +215,30 @@ wait_for 10 "the lock is in front again" lock_in_front
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
 echo "ok   another program holding the foreground past the guard's bound: Windows' lock is turned on"
+
+# --- case 6: wrong passwords in a row slow the next check
+
+echo "wine-lock: wrong passwords in a row"
+: >"$work/program.log"
+start_lock
+for try in 1 2 3; do
+  type_password "wrong$try"
+  sleep 0.5
+done
+# The fourth waits a second; the Enter pressed again meanwhile must not make a check of its own.
+type_password wrong4
+xdotool key Return
+sleep 2
+[ "$(ours_running)" -gt 0 ] || fail "a wrong password ended the lock"
+type_password "$password"
+asked=$(now_us)
+wait_for 20 "the right password has ended the lock" none_of_ours
+waited_ms=$((($(now_us) - asked) / 1000))
+echo "wine-lock: the right password after four wrong ones ended the lock after ${waited_ms} ms"
+# Two seconds of waiting, plus the time the probe takes to see the processes gone; a second
+# check queued by the extra Enter would have made it four seconds.
+[ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3900 ] ||
+  fail "the fifth check in a row took ${waited_ms} ms (two seconds expected)"
+echo "ok   wrong passwords in a row slow the next check: the fifth waits two seconds"
 
 finish_suite
