@@ -23,7 +23,10 @@ bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
     if (!end || *end != L'\0') return false;
     first = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(a));
     second = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(b));
-    return true;
+    // Only handles this process was really given are taken: a made-up value must not make it
+    // read from, or later close, a handle of its own.
+    return GetFileType(first) == FILE_TYPE_PIPE &&
+           (GetFileType(second) == FILE_TYPE_PIPE || GetProcessId(second) != 0);
 }
 
 void PutHandlePair(const wchar_t* variable, HANDLE first, HANDLE second) {

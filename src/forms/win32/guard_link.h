@@ -44,7 +44,8 @@ inline constexpr wchar_t kGuardRoleVariable[] = L"KARVELO_GUARD";
 // Set in a program the guard starts again: its pipe to the guard and the pipe of its lock.
 inline constexpr wchar_t kResumeVariable[] = L"KARVELO_RESUME";
 
-// Two handle values from a variable of this environment, which is then removed.
+// Two handle values from a variable of this environment, which is then removed: a pipe, and a
+// pipe or a process. False when the variable is absent or names no such handles.
 bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second);
 // Sets the variable to two handle values for a process about to be started.
 void PutHandlePair(const wchar_t* variable, HANDLE first, HANDLE second);
