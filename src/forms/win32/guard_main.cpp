@@ -24,7 +24,7 @@ constexpr DWORD kLookEveryMs = 100;
 constexpr std::size_t kStartsPerMinute = 5;
 
 void Say(const char* what) {
-    char line[160];
+    char line[300];
     std::snprintf(line, sizeof(line), "karvelo-guard: %s\n", what);
     OutputDebugStringA(line);
 }
@@ -80,7 +80,7 @@ void Guard::drain() {
 
 void Guard::lockWorkstation(const char* why) {
     const BOOL done = LockWorkStation();
-    char line[128];
+    char line[256];
     std::snprintf(line, sizeof(line), "LockWorkStation (%s): %s", why, done ? "locked" : "refused");
     Say(line);
 }
@@ -161,8 +161,19 @@ int Guard::run() {
             return 1;
         }
         if (waited != WAIT_TIMEOUT) return 1;
-        if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64())))
-            lockWorkstation("another program holds the foreground over the lock screen");
+        if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64()))) {
+            // Which program it was, for whoever reads the debug output.
+            char why[160];
+            wchar_t cls[64] = L"";
+            DWORD pid = 0;
+            if (const HWND front = GetForegroundWindow()) {
+                GetClassNameW(front, cls, 64);
+                GetWindowThreadProcessId(front, &pid);
+            }
+            std::snprintf(why, sizeof(why), "another program holds the foreground over the lock screen: %ls, process %lu",
+                          cls, pid);
+            lockWorkstation(why);
+        }
     }
 }
 

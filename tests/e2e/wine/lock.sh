@@ -47,7 +47,17 @@ work=$WORK
 WAIT_POLL=0.2
 on_cleanup '[ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1'
 
-fail() { echo "FAIL [$SUITE]: $*" >&2; echo "--- program and guard:" >&2; tail -n 30 "$work/program.log" >&2 || true; exit 1; }
+fail() {
+  echo "FAIL [$SUITE]: $*" >&2
+  echo "--- in front: $(foreground 2>/dev/null)" >&2
+  echo "--- program and guard:" >&2
+  tail -n 30 "$work/program.log" >&2 || true
+  if command -v import >/dev/null; then
+    import -window root "${TMPDIR:-/tmp}/karvelo-wine-lock-failure.png" 2>/dev/null &&
+      echo "wine-lock: screen saved to ${TMPDIR:-/tmp}/karvelo-wine-lock-failure.png" >&2
+  fi
+  exit 1
+}
 wait_for() {
   local seconds=$1 what=$2
   shift 2
@@ -126,7 +136,9 @@ echo "ok   the chords (typed and sent) reach no other program; the lock stays in
 
 old_window=$(foreground | field hwnd)
 xdotool key alt+F4
-relayed() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm' && [ "$(echo "$f" | field hwnd)" != "$old_window" ]; }
+# The new window in front and topmost again: the relay's event has run to its end (the hold is
+# put back once the program has settled); typed into before that, a key may land anywhere.
+relayed() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm .*topmost=1' && [ "$(echo "$f" | field hwnd)" != "$old_window" ]; }
 wait_for "$step_timeout" "Alt+F4 has brought the lock screen back through the restore relay" relayed
 [ "$(foreground | field pid)" = "$lock_pid" ] || fail "the lock screen after Alt+F4 is not the program's"
 tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'vk=0x73 down' || fail "Alt+F4 did not pass the lock's hook"
