@@ -64,8 +64,8 @@ void HookCost(int keys) {
                                  static_cast<double>(frequency.QuadPart) / static_cast<double>(seen)
                            : 0.0;
     std::printf("hook: %llu key events through the callback (%llu kept), %.0f ns per key in the callback\n",
-                static_cast<unsigned long long>(seen), static_cast<unsigned long long>(after.swallowed - before.swallowed),
-                ns);
+                static_cast<unsigned long long>(seen),
+                static_cast<unsigned long long>(after.swallowed - before.swallowed), ns);
 }
 
 void PrintMemory(const char* who, HANDLE process) {

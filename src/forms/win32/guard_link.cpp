@@ -25,8 +25,7 @@ bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
     second = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(b));
     // Only handles this process was really given are taken: a made-up value must not make it
     // read from, or later close, a handle of its own.
-    return GetFileType(first) == FILE_TYPE_PIPE &&
-           (GetFileType(second) == FILE_TYPE_PIPE || GetProcessId(second) != 0);
+    return GetFileType(first) == FILE_TYPE_PIPE && (GetFileType(second) == FILE_TYPE_PIPE || GetProcessId(second) != 0);
 }
 
 void PutHandlePair(const wchar_t* variable, HANDLE first, HANDLE second) {
@@ -73,7 +72,8 @@ bool GuardLink::start() {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    const BOOL started = self && CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started =
+        self && CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(kGuardRoleVariable, nullptr);
     CloseHandle(read);
     if (self) CloseHandle(self);

@@ -24,7 +24,10 @@ public:
     // The lock state now; told to the guard when it differs from what it was told last.
     // resumed: the guard already knows this lock (it started this program with it).
     void follow(const std::optional<LockRecord>& state);
-    void assumeToldLock(const LockRecord& lock) { told_ = lock; toldAnything_ = true; }
+    void assumeToldLock(const LockRecord& lock) {
+        told_ = lock;
+        toldAnything_ = true;
+    }
     void endingOrdinarily();
     // The guard was told a lock screen is up and will bring it back if the program goes.
     bool knowsLock() const { return pipe_ && told_.has_value(); }

@@ -170,8 +170,8 @@ int Guard::run() {
                 GetClassNameW(front, cls, 64);
                 GetWindowThreadProcessId(front, &pid);
             }
-            std::snprintf(why, sizeof(why), "another program holds the foreground over the lock screen: %ls, process %lu",
-                          cls, pid);
+            std::snprintf(why, sizeof(why),
+                          "another program holds the foreground over the lock screen: %ls, process %lu", cls, pid);
             lockWorkstation(why);
         }
     }

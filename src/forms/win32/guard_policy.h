@@ -16,8 +16,8 @@ enum class Foreground {
 };
 
 enum class AfterProgram {
-    Leave,               // an ordinary end, or no lock screen was up: the guard ends
-    LockAndStartAgain,   // Windows' lock at once, then the same lock in a new program
+    Leave,              // an ordinary end, or no lock screen was up: the guard ends
+    LockAndStartAgain,  // Windows' lock at once, then the same lock in a new program
 };
 
 class GuardPolicy {

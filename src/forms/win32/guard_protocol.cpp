@@ -82,8 +82,12 @@ std::optional<GuardMessage> GuardMessageReader::next() {
     char kind = 0;
     c.u8(kind);
     switch (kind) {
-        case 'N': m.kind = GuardMessage::Kind::NoLock; break;
-        case 'E': m.kind = GuardMessage::Kind::OrdinaryEnd; break;
+        case 'N':
+            m.kind = GuardMessage::Kind::NoLock;
+            break;
+        case 'E':
+            m.kind = GuardMessage::Kind::OrdinaryEnd;
+            break;
         case 'L': {
             m.kind = GuardMessage::Kind::Lock;
             if (!c.u8(m.lock.mode)) return std::nullopt;

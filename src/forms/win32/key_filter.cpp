@@ -11,14 +11,27 @@ void KeyFilter::seed(bool ctrl, bool alt, bool win) {
 void KeyFilter::track(const KeyEvent& e) {
     switch (e.vk) {
         case kControl:
-        case kLeftControl: ctrl_[0] = e.down; break;
-        case kRightControl: ctrl_[1] = e.down; break;
+        case kLeftControl:
+            ctrl_[0] = e.down;
+            break;
+        case kRightControl:
+            ctrl_[1] = e.down;
+            break;
         case kAlt:
-        case kLeftAlt: alt_[0] = e.down; break;
-        case kRightAlt: alt_[1] = e.down; break;
-        case kLeftWin: win_[0] = e.down; break;
-        case kRightWin: win_[1] = e.down; break;
-        default: break;
+        case kLeftAlt:
+            alt_[0] = e.down;
+            break;
+        case kRightAlt:
+            alt_[1] = e.down;
+            break;
+        case kLeftWin:
+            win_[0] = e.down;
+            break;
+        case kRightWin:
+            win_[1] = e.down;
+            break;
+        default:
+            break;
     }
 }
 

@@ -16,11 +16,11 @@
 namespace forms::win32 {
 
 struct KeyEvent {
-    std::uint32_t vk = 0;      // virtual-key code
-    bool down = true;          // a press (or auto-repeat); false: a release
-    bool altFlag = false;      // the event says Alt is down (LLKHF_ALTDOWN)
+    std::uint32_t vk = 0;        // virtual-key code
+    bool down = true;            // a press (or auto-repeat); false: a release
+    bool altFlag = false;        // the event says Alt is down (LLKHF_ALTDOWN)
     bool systemMessage = false;  // WM_SYSKEYDOWN / WM_SYSKEYUP: Windows took Alt as held
-    bool injected = false;     // sent by a program (SendInput), not typed
+    bool injected = false;       // sent by a program (SendInput), not typed
 };
 
 class KeyFilter {

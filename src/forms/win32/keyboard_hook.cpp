@@ -39,9 +39,7 @@ bool Held(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 }  // namespace
 
-KeyboardHook::Cost KeyboardHook::cost() {
-    return {g_keys.load(), g_ticks.load(), g_swallowed.load()};
-}
+KeyboardHook::Cost KeyboardHook::cost() { return {g_keys.load(), g_ticks.load(), g_swallowed.load()}; }
 
 DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     auto* self = static_cast<KeyboardHook*>(param);

@@ -34,8 +34,10 @@ bool Win32Backend::ours(HWND window) const {
 void Win32Backend::syncLock() {
     if (ended_ || leftToGuard_ || quiet_ > 0) return;
     FormWindow* lock = shownLockScreen();
-    if (lock && !holding_) startHold();
-    else if (!lock && holding_) endHold();
+    if (lock && !holding_)
+        startHold();
+    else if (!lock && holding_)
+        endHold();
     if (lock) keepHold(*lock);
     if (afterSync) afterSync();
 }

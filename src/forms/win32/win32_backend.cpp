@@ -52,7 +52,8 @@ int PrimaryMonitorDpi() {
         UINT x = 0;
         UINT y = 0;
         // MDT_EFFECTIVE_DPI of the monitor that holds the screen's origin: the primary one.
-        const bool got = monitorDpi && monitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y) == S_OK;
+        const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        const bool got = monitorDpi && monitorDpi(primary, 0, &x, &y) == S_OK;
         FreeLibrary(shcore);
         if (got && y > 0) return static_cast<int>(y);
     }
@@ -554,7 +555,10 @@ void Win32Backend::programEnded() {
 
 void Win32Backend::run() {
     MSG msg;
-    syncLock();
+    guardedMessage([this] {
+        syncLock();
+        return LRESULT{0};
+    });
     while (!ended_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -96,7 +96,8 @@ a11y() { : >"$work/a11y.txt"; probe a11y.txt a11y; cat "$work/a11y.txt"; }
 # to the same log.
 start_lock() {
   WINEDEBUG=-all,+debugstr wine "$exe" "\\$password\\MarqueeText\\a" >>"$work/program.log" 2>&1 &
-  PIDS+=($!)
+  program_pid=$!
+  PIDS+=("$program_pid")
   wait_for "$step_timeout" "the normal lock screen is in front" lock_in_front
 }
 guard_said() { grep -q "karvelo-guard: $1" "$work/program.log"; }
@@ -201,7 +202,7 @@ killed_pid=$(foreground | field pid)
 probe kill.txt kill-foreground
 grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
 wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
-relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
 wait_for "$step_timeout" "the same lock is back in a new program" relocked
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock brought back and the guard" none_of_ours
@@ -244,12 +245,15 @@ sleep 2
 [ "$(ours_running)" -gt 0 ] || fail "a wrong password ended the lock"
 type_password "$password"
 asked=$(now_us)
-wait_for 20 "the right password has ended the lock" none_of_ours
+# The program's own process (Wine runs it as the process started here) ends with the lock.
+program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+WAIT_POLL=0.02 wait_for 20 "the right password has ended the lock" program_gone
 waited_ms=$((($(now_us) - asked) / 1000))
 echo "wine-lock: the right password after four wrong ones ended the lock after ${waited_ms} ms"
-# Two seconds of waiting, plus the time the probe takes to see the processes gone; a second
-# check queued by the extra Enter would have made it four seconds.
-[ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3900 ] ||
+wait_for "$step_timeout" "the guard has ended too" none_of_ours
+# Two seconds of waiting (from the Enter after the Tab); a second check queued by the extra
+# Enter would have made it four.
+[ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3500 ] ||
   fail "the fifth check in a row took ${waited_ms} ms (two seconds expected)"
 echo "ok   wrong passwords in a row slow the next check: the fifth waits two seconds"
 
