@@ -3,6 +3,8 @@
 # Usage: scripts/build-windows.sh [build-dir] [extra cmake options...]
 #   build-dir defaults to build-win/ at the top of the tree; the executable ends up in
 #   <build-dir>/src/forms/win32/Karvelo98.exe.
+# KARVELO_WIN_TARGETS names the targets (default: Karvelo98; the Wine suite adds its probe and
+# the Windows benchmark).
 # Installs the toolchain when it is missing (scripts/install-missing.sh: as root, or through sudo).
 # Exits 77 when the toolchain is missing and cannot be installed.
 set -euo pipefail
@@ -21,7 +23,8 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DKARVELO_TESTS=OFF \
   "$@"
-cmake --build "$build" -j "$jobs" --target Karvelo98
+# shellcheck disable=SC2086  # a list of target names
+cmake --build "$build" -j "$jobs" --target ${KARVELO_WIN_TARGETS:-Karvelo98}
 
 exe="$build/src/forms/win32/Karvelo98.exe"
 [ -f "$exe" ] || { echo "build-windows: $exe was not built" >&2; exit 1; }

@@ -1,9 +1,13 @@
 // The program's entry on Windows: the raw command line, the backend, the Program on it, the
-// message loop, and the ends that come from outside (the session, a console close event).
+// message loop, the lock guard, and the ends that come from outside (the session, a console
+// close event). The same executable is its own guard when started as one.
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "forms/win32/command_line.h"
+#include "forms/win32/guard_link.h"
+#include "forms/win32/guard_main.h"
 #include "forms/win32/wide_text.h"
 #include "forms/win32/win32_backend.h"
 #include "startup/platform_main.h"
@@ -39,9 +43,32 @@ void BlankPassword(wchar_t* tail) {
     for (std::size_t i = 0; i < password.length; ++i) tail[password.start + i] = L' ';
 }
 
+// A program the guard started again reads its lock from the pipe the guard filled.
+std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
+    forms::win32::GuardMessageReader reader;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) reader.add(buffer, got);
+    SecureZeroMemory(buffer, sizeof(buffer));
+    CloseHandle(pipe);
+    auto message = reader.next();
+    if (!message || message->kind != forms::win32::GuardMessage::Kind::Lock) return std::nullopt;
+    return std::move(message->lock);
+}
+
 }  // namespace
 
 int karvelo::platformMain(int, char**) {
+    const int guardStatus = forms::win32::RunGuardIfAsked();
+    if (guardStatus >= 0) return guardStatus;
+
+    HANDLE guardPipe = nullptr;
+    HANDLE lockPipe = nullptr;
+    std::optional<forms::win32::LockRecord> resumed;
+    if (forms::win32::TakeHandlePair(forms::win32::kResumeVariable, guardPipe, lockPipe))
+        resumed = ReadResumedLock(lockPipe);
+    forms::win32::GuardLink guard(guardPipe);
+
     wchar_t* raw = GetCommandLineW();
     const std::u16string_view line(reinterpret_cast<const char16_t*>(raw));
     const std::size_t tailStart = forms::win32::CommandTailStart(line);
@@ -55,10 +82,33 @@ int karvelo::platformMain(int, char**) {
     g_backend.store(&backend);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
+    // The guard follows the lock state; it ends with the program only on an ordinary end.
+    backend.afterSync = [&guard, &program, &backend] {
+        auto fields = program.lockSnapshot();
+        if (!fields) return guard.follow(std::nullopt);
+        forms::win32::LockRecord lock{fields->mode.front(), std::move(fields->password), std::move(fields->marquee),
+                                      backend.hotKeyFlagsBefore()};
+        guard.follow(lock);
+        forms::win32::wipe(lock.password);
+        forms::win32::wipe(fields->password);
+    };
+    backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
+    backend.beforeOrdinaryEnd = [&guard] { guard.endingOrdinarily(); };
+
     // Start-up and every message run under the engine's fault policy: a fault ends the
-    // program in order, the desktop given back.
-    program.start();
+    // program in order, the desktop given back (or, under a lock, left to the guard).
+    if (resumed) {
+        backend.seedHotKeyFlags(resumed->before);
+        guard.assumeToldLock(*resumed);
+        program.startResumed({resumed->password, resumed->marquee, std::string(1, resumed->mode)});
+        forms::win32::wipe(resumed->password);
+    } else {
+        program.start();
+    }
     backend.run();
+    backend.afterSync = nullptr;
+    backend.guardKnowsLock = nullptr;
+    backend.beforeOrdinaryEnd = nullptr;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_backend.store(nullptr);
     return program.exitStatus();

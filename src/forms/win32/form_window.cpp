@@ -3,6 +3,8 @@
 // after an event has been delivered without looking it up again by its handle.
 #include <windowsx.h>
 
+#include <utility>
+
 #include "forms/win32/wide_text.h"
 #include "forms/win32/win32_backend.h"
 
@@ -172,6 +174,17 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
             // title-bar width, so its place (the ready window's right edge) is where it was put.
             reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{1, 1};
             return 0;
+        case WM_ACTIVATEAPP:
+            // Another program took the foreground from a lock screen: taken back at once.
+            if (!wp && holding_ && app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
+            break;
+        case WM_DPICHANGED: {
+            // Lengths stay at the primary monitor's scale, where the controls are; a lock
+            // screen keeps covering every monitor whatever their scales.
+            Quiet quiet(*this);
+            applyFormGeometry(fw);
+            return 0;
+        }
         case WM_DISPLAYCHANGE: {
             Quiet quiet(*this);
             applyFormGeometry(fw);
@@ -216,6 +229,7 @@ void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
         case ControlKind::CheckBox:
         case ControlKind::OptionButton:
             if (code != BN_CLICKED) return;
+            if (delayedCheck(control)) return;
             deliver([&](Engine& e) { e.userClick(control); });
             break;
         case ControlKind::TextBox: {
@@ -302,6 +316,8 @@ bool Win32Backend::childMessage(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp,
                 return true;
             }
             if (wp == VK_RETURN) {
+                // Enter on a lock screen's button checks the password as a click does.
+                if (control.kind() == ControlKind::CommandButton && delayedCheck(control)) return true;
                 deliver([&](Engine& e) { e.userKey(control, Key::Enter); });
                 return true;
             }
@@ -338,9 +354,24 @@ bool Win32Backend::childMessage(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp,
 LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_TIMER:
-            if (wp != kTimerId_ || !engine_ || ended_) return 0;
-            KillTimer(hwnd, kTimerId_);
-            engine_->runDueTimers(nowMs());
+            if (!engine_ || ended_) return 0;
+            if (wp == kTimerId_) {
+                KillTimer(hwnd, kTimerId_);
+                engine_->runDueTimers(nowMs());
+            } else if (wp == kKeepTimerId_) {
+                if (FormWindow* lock = holding_ ? shownLockScreen() : nullptr) {
+                    keepHold(*lock);
+                    // Above any topmost window shown since without taking the foreground.
+                    Quiet quiet(*this);
+                    SetWindowPos(lock->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                }
+            } else if (wp == kCheckTimerId_) {
+                KillTimer(hwnd, kCheckTimerId_);
+                if (Control* control = std::exchange(pendingCheck_, nullptr)) runCheck(*control);
+            }
+            return 0;
+        case kRetakeMessage_:
+            if (FormWindow* lock = holding_ && !ended_ ? shownLockScreen() : nullptr) keepHold(*lock);
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;

@@ -35,15 +35,41 @@ DWORD ExStyleFor(BorderStyle border, bool inTaskbar) {
     return WS_EX_APPWINDOW;
 }
 
+// The manifest asks for per-monitor awareness (v2), so each monitor is covered in its own
+// pixels; the call here only matters where the manifest was not read.
+int PrimaryMonitorDpi() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    using MonitorDpi = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    const HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto setContext = user ? reinterpret_cast<SetContext>(
+                                       reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")))
+                                 : nullptr;
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (!setContext || !setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) SetProcessDPIAware();
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        const auto monitorDpi =
+            reinterpret_cast<MonitorDpi>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        UINT x = 0;
+        UINT y = 0;
+        // MDT_EFFECTIVE_DPI of the monitor that holds the screen's origin: the primary one.
+        const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        const bool got = monitorDpi && monitorDpi(primary, 0, &x, &y) == S_OK;
+        FreeLibrary(shcore);
+        if (got && y > 0) return static_cast<int>(y);
+    }
+    int dpi = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi;
+}
+
 }  // namespace
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
-    // Sizes are twips; the display's real resolution decides how many pixels they are.
-    SetProcessDPIAware();
-    if (HDC screen = GetDC(nullptr)) {
-        dpi_ = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
-        ReleaseDC(nullptr, screen);
-    }
+    // Sizes are twips; the primary monitor's real resolution decides how many pixels they are.
+    dpi_ = PrimaryMonitorDpi();
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     registerClasses();
@@ -56,6 +82,9 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
 Win32Backend::~Win32Backend() {
     ended_ = true;
     engine_ = nullptr;
+    // Left to the guard: everything stands until the process has gone.
+    if (leftToGuard_) return;
+    endHold();
     {
         // Windows left over (the program's forms may already be gone) hear nothing more from
         // here on: destroying one activates another, and that one must not look at its form.
@@ -167,7 +196,7 @@ std::uintptr_t Win32Backend::createWindow(Form& form) {
 
 void Win32Backend::destroyWindow(Form& form) {
     FormWindow* fw = windowOf(form);
-    if (!fw) return;
+    if (!fw || leftToGuard_) return;
     Quiet quiet(*this);
     const HWND hwnd = fw->hwnd;
     DestroyWindow(hwnd);
@@ -513,15 +542,31 @@ void Win32Backend::timersChanged() {
 void Win32Backend::programEnded() {
     if (ended_) return;
     ended_ = true;
-    if (app_) KillTimer(app_, kTimerId_);
+    if (!leftToGuard_) {
+        endHold();
+        if (beforeOrdinaryEnd) beforeOrdinaryEnd();
+    }
+    if (app_) {
+        KillTimer(app_, kTimerId_);
+        KillTimer(app_, kCheckTimerId_);
+    }
     PostQuitMessage(0);
 }
 
 void Win32Backend::run() {
     MSG msg;
+    guardedMessage([this] {
+        syncLock();
+        return LRESULT{0};
+    });
     while (!ended_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        // Under the fault policy: the guard's link is told of the lock from here.
+        guardedMessage([this] {
+            syncLock();
+            return LRESULT{0};
+        });
     }
 }
 

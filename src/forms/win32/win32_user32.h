@@ -1,5 +1,7 @@
 #pragma once
-// The user32 layer on Windows: each call goes straight to the real user32 function.
+// The user32 layer on Windows: each call goes straight to the real user32 function. The
+// taskbar's show and hide reach every taskbar: the primary one ("Shell_TrayWnd") and the one
+// on each other monitor ("Shell_SecondaryTrayWnd"), so no monitor keeps one.
 #include "lockdown/user32.h"
 
 namespace forms::win32 {
@@ -13,6 +15,13 @@ public:
                               user32::Uint flags) override;
     user32::Bool SystemParametersInfoA(user32::Uint action, user32::Uint param, void* pvParam,
                                        user32::Uint winIni) override;
+
+    // The program is ending by a fault under a lock its guard brings back: nothing it does
+    // from here changes the desktop (the process goes, and Windows' own lock goes on).
+    void leaveToGuard() { left_ = true; }
+
+private:
+    bool left_ = false;
 };
 
 }  // namespace forms::win32

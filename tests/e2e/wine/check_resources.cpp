@@ -275,6 +275,20 @@ void CheckIcon(const PeResources& pe, const karvelo::checks::IconSource& source)
     }
 }
 
+// The manifest asks for per-monitor DPI awareness, version 2, where Windows 10 and 11 read it
+// (with per-monitor v1 after it, and the older element for older systems).
+void CheckManifest(const PeResources& pe) {
+    constexpr std::uint32_t kRtManifest = 24;
+    const auto manifests = pe.ofType(kRtManifest);
+    check(manifests.size() == 1, "one application manifest");
+    if (manifests.empty()) return;
+    const std::string text(manifests.begin()->second.begin(), manifests.begin()->second.end());
+    check(text.find("<dpiAwareness") != std::string::npos &&
+              text.find(">PerMonitorV2, PerMonitor</dpiAwareness>") != std::string::npos,
+          "the manifest declares per-monitor DPI awareness v2");
+    check(text.find(">true/pm</dpiAware>") != std::string::npos, "the manifest declares per-monitor awareness (old form)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +312,7 @@ int main(int argc, char** argv) {
         const PeResources pe(Bytes(std::istreambuf_iterator<char>(in), {}));
         CheckVersion(pe);
         CheckIcon(pe, *source);
+        CheckManifest(pe);
     } catch (const std::exception& e) {
         check(false, std::string("the executable's resources can be read: ") + e.what());
     }

@@ -1,0 +1,190 @@
+// The guard's loop. It reads what the program says through the pipe, looks at the foreground
+// a few times a second while a lock screen is up, and when the program goes without an
+// ordinary end under a lock screen, turns on Windows' own lock at once and starts the program
+// again with the same lock (its mode, password and marquee handed over through a pipe of its
+// own). After Windows' unlock that lock is on the screen; its right password ends both.
+// What it does is said with OutputDebugString (no secret in it), for a debugger or a test.
+#include "forms/win32/guard_main.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "forms/win32/guard_link.h"
+#include "forms/win32/guard_policy.h"
+#include "forms/win32/guard_protocol.h"
+#include "forms/win32/hotkey_flags.h"
+
+#include <windows.h>
+
+namespace forms::win32 {
+namespace {
+
+constexpr DWORD kLookEveryMs = 100;
+constexpr std::size_t kStartsPerMinute = 5;
+
+void Say(const char* what) {
+    char line[300];
+    std::snprintf(line, sizeof(line), "karvelo-guard: %s\n", what);
+    OutputDebugStringA(line);
+}
+
+class Guard {
+public:
+    Guard(HANDLE pipe, HANDLE program) : pipe_(pipe), program_(program) {}
+    int run();
+
+private:
+    void drain();
+    void lockWorkstation(const char* why);
+    bool startAgain();
+    Foreground whoHasTheForeground() const;
+
+    HANDLE pipe_;
+    HANDLE program_;
+    GuardPolicy policy_;
+    std::optional<LockRecord> lock_;
+    GuardMessageReader reader_;
+    std::vector<std::uint64_t> startedAt_;
+};
+
+void Guard::drain() {
+    for (;;) {
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(pipe_, buffer, sizeof(buffer), &got, nullptr) || got == 0) break;
+        reader_.add(buffer, got);
+        SecureZeroMemory(buffer, sizeof(buffer));
+    }
+    while (auto message = reader_.next()) {
+        switch (message->kind) {
+            case GuardMessage::Kind::Lock:
+                if (lock_) wipe(lock_->password);
+                lock_ = std::move(message->lock);
+                policy_.lockShown(true);
+                break;
+            case GuardMessage::Kind::NoLock:
+                if (lock_) wipe(lock_->password);
+                lock_.reset();
+                policy_.lockShown(false);
+                break;
+            case GuardMessage::Kind::OrdinaryEnd:
+                policy_.endingOrdinarily();
+                break;
+        }
+        wipe(message->lock.password);
+    }
+}
+
+void Guard::lockWorkstation(const char* why) {
+    const BOOL done = LockWorkStation();
+    char line[256];
+    std::snprintf(line, sizeof(line), "LockWorkStation (%s): %s", why, done ? "locked" : "refused");
+    Say(line);
+}
+
+Foreground Guard::whoHasTheForeground() const {
+    const HWND window = GetForegroundWindow();
+    if (!window) return Foreground::Nobody;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid == GetProcessId(program_) || pid == GetCurrentProcessId() ? Foreground::Ours : Foreground::Another;
+}
+
+bool Guard::startAgain() {
+    const std::uint64_t now = GetTickCount64();
+    std::erase_if(startedAt_, [now](std::uint64_t t) { return now - t > 60000; });
+    if (startedAt_.size() >= kStartsPerMinute) return false;
+    startedAt_.push_back(now);
+
+    wchar_t exe[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
+    if (!CreatePipe(&linkRead, &linkWrite, nullptr, 0)) return false;
+    if (!CreatePipe(&lockRead, &lockWrite, nullptr, 0)) {
+        CloseHandle(linkRead);
+        CloseHandle(linkWrite);
+        return false;
+    }
+    SetHandleInformation(linkWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(lockRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PutHandlePair(kResumeVariable, linkWrite, lockRead);
+    std::wstring line = L"\"" + std::wstring(exe) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(kResumeVariable, nullptr);
+    CloseHandle(linkWrite);
+    CloseHandle(lockRead);
+    if (!started) {
+        CloseHandle(linkRead);
+        CloseHandle(lockWrite);
+        return false;
+    }
+    // The lock goes through the pipe's buffer at once; the program reads it as it starts.
+    std::string record = encodeGuardMessage({GuardMessage::Kind::Lock, *lock_});
+    WriteAll(lockWrite, record);
+    wipe(record);
+    CloseHandle(lockWrite);
+    CloseHandle(pi.hThread);
+    CloseHandle(program_);
+    CloseHandle(pipe_);
+    program_ = pi.hProcess;
+    pipe_ = linkRead;
+    reader_ = GuardMessageReader{};
+    // Until the new program says otherwise, the lock it was started with is the one up.
+    policy_ = GuardPolicy{};
+    policy_.lockShown(true);
+    Say("the lock is started again");
+    return true;
+}
+
+int Guard::run() {
+    Say("watching");
+    for (;;) {
+        const DWORD waited = WaitForSingleObject(program_, kLookEveryMs);
+        drain();
+        if (waited == WAIT_OBJECT_0) {
+            if (policy_.programGone() == AfterProgram::Leave) {
+                Say("the program ended; nothing to bring back");
+                return 0;
+            }
+            lockWorkstation("the program ended under a lock screen");
+            if (lock_ && startAgain()) continue;
+            // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
+            if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
+            Say("the lock could not be started again");
+            return 1;
+        }
+        if (waited != WAIT_TIMEOUT) return 1;
+        if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64()))) {
+            // Which program it was, for whoever reads the debug output.
+            char why[160];
+            wchar_t cls[64] = L"";
+            DWORD pid = 0;
+            if (const HWND front = GetForegroundWindow()) {
+                GetClassNameW(front, cls, 64);
+                GetWindowThreadProcessId(front, &pid);
+            }
+            std::snprintf(why, sizeof(why),
+                          "another program holds the foreground over the lock screen: %ls, process %lu", cls, pid);
+            lockWorkstation(why);
+        }
+    }
+}
+
+}  // namespace
+
+int RunGuardIfAsked() {
+    HANDLE pipe = nullptr;
+    HANDLE program = nullptr;
+    if (!TakeHandlePair(kGuardRoleVariable, pipe, program)) return -1;
+    Guard guard(pipe, program);
+    return guard.run();
+}
+
+}  // namespace forms::win32

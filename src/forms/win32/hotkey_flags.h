@@ -1,0 +1,17 @@
+#pragma once
+// The accessibility hot keys (Shift five times for Sticky Keys, Shift held for Filter Keys,
+// Num Lock held for Toggle Keys) open their windows above every other; while a lock screen is
+// up their hot-key flags are off. Changed for the session only (never written to the user's
+// profile) and put back exactly as they were.
+#include <optional>
+
+#include "forms/win32/guard_protocol.h"
+
+namespace forms::win32 {
+
+std::optional<HotKeyFlags> readHotKeyFlags();
+// Turns the three hot keys (and their confirmation prompts) off, the rest of each setting kept.
+void turnHotKeysOff(const HotKeyFlags& now);
+void restoreHotKeyFlags(const HotKeyFlags& before);
+
+}  // namespace forms::win32

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# How the Windows lock holds against a person at the keyboard and other programs, under Wine,
+# on a virtual X display of its own. A second Windows program (karvelo_wine_probe.exe) plays
+# the other programs and looks at what Windows says (the foreground window, the pointer, its
+# clip, the processes). Usage:
+#   tests/e2e/wine/lock.sh [Karvelo98.exe] [karvelo_wine_probe.exe]
+# (default: the ones scripts/build-windows.sh makes in build-win/). The cases:
+#   1. the desktop's chords typed (xdotool) and sent (SendInput) over the lock screen reach no
+#      other program and leave the lock in front; Alt+F4 still runs the restore relay (the
+#      lock screen comes back as a new window); the password typed after them ends the lock;
+#      an ordinary end leaves no guard;
+#   2. a program raising a topmost window every few milliseconds: the lock takes the
+#      foreground back each time (the figures are printed); the pointer's clip is the lock
+#      screen and is put back when another program changes it; every taskbar is hidden while
+#      the lock is up and shown after it; the pointer is free after the password;
+#   3. the program killed under its lock screen: the guard turns on Windows' lock (said in
+#      its debug output: Wine's LockWorkStation does nothing) and the same lock comes back
+#      and takes the password;
+#   4. the program frozen while another program holds the foreground: the guard turns on
+#      Windows' lock after its bound;
+#   5. the accessibility flags read back as they were, after an ordinary end and after the
+#      guard's;
+#   6. wrong passwords in a row: three are checked at once, the fourth after a second (a
+#      second Enter while it waits joins it), the right one after two seconds.
+# Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+exe=$(realpath -m "${1:-$root/build-win/src/forms/win32/Karvelo98.exe}")
+probe_exe=$(realpath -m "${2:-$(dirname "$exe")/../../../tests/e2e/wine/probe/karvelo_wine_probe.exe}")
+step_timeout=${KARVELO_WINE_TIMEOUT:-60}
+password=k7Pass
+
+for f in "$exe" "$probe_exe"; do
+  [ -f "$f" ] || { echo "wine-lock: no $f (scripts/build-windows.sh builds it)" >&2; exit 77; }
+done
+
+"$root/scripts/install-missing.sh" --as wine-lock --status 77 wine wine64 xvfb xdotool
+
+# shellcheck disable=SC2034  # read by the library
+SUITE=wine-lock
+# shellcheck source=../../lib/x_suite.sh
+source "$root/tests/lib/x_suite.sh"
+work=$WORK
+# shellcheck disable=SC2034
+WAIT_POLL=0.2
+on_cleanup '[ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1'
+
+fail() {
+  echo "FAIL [$SUITE]: $*" >&2
+  echo "--- in front: $(foreground 2>/dev/null)" >&2
+  echo "--- program and guard:" >&2
+  tail -n 30 "$work/program.log" >&2 || true
+  if command -v import >/dev/null; then
+    import -window root "${TMPDIR:-/tmp}/karvelo-wine-lock-failure.png" 2>/dev/null &&
+      echo "wine-lock: screen saved to ${TMPDIR:-/tmp}/karvelo-wine-lock-failure.png" >&2
+  fi
+  exit 1
+}
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  wait_until "$seconds" "$@" || fail "timed out after ${seconds}s waiting until $what"
+}
+
+# The X screen is exactly Wine's desktop, so every place xdotool puts the pointer is a place
+# on Windows' screen.
+start_xvfb --size 1024x768
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+echo "wine-lock: $(wine --version 2>/dev/null) on $DISPLAY, prefix $WINEPREFIX"
+timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+# Every program of the prefix in one virtual desktop, as on one Windows desktop (without a
+# window manager in between).
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d karvelo /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v karvelo /d 1024x768 /f >/dev/null 2>&1
+
+# --- the probe: each call appends its lines to a file of the suite's
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+probe() { local out=$1; shift; timeout 60 wine "$probe_exe" "$(winpath "$work/$out")" "$@" >/dev/null 2>&1; }
+# probe_bg OUT ARGS...: a probe that keeps running (a target window, a taskbar).
+probe_bg() { local out=$1; shift; : >"$work/$out"; wine "$probe_exe" "$(winpath "$work/$out")" "$@" >/dev/null 2>&1 & PIDS+=($!); }
+foreground() { : >"$work/fg.txt"; probe fg.txt foreground; cat "$work/fg.txt"; }
+lock_in_front() { foreground | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1'; }
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" | head -n 1; }
+ours_running() {
+  : >"$work/ps.txt"; probe ps.txt processes
+  grep -q '^end' "$work/ps.txt" && grep -ci '^process karvelo98.exe ' "$work/ps.txt" || true
+}
+none_of_ours() { [ "$(ours_running)" = 0 ]; }
+a11y() { : >"$work/a11y.txt"; probe a11y.txt a11y; cat "$work/a11y.txt"; }
+
+# The program; the guard's debug output (Wine prints OutputDebugString on "debugstr") goes
+# to the same log.
+start_lock() {
+  WINEDEBUG=-all,+debugstr wine "$exe" "\\$password\\MarqueeText\\a" >>"$work/program.log" 2>&1 &
+  program_pid=$!
+  PIDS+=("$program_pid")
+  wait_for "$step_timeout" "the normal lock screen is in front" lock_in_front
+}
+guard_said() { grep -q "karvelo-guard: $1" "$work/program.log"; }
+type_password() {
+  xdotool mousemove 512 384 click 1
+  sleep 0.3
+  xdotool type --delay 40 "$1"
+  xdotool key --delay 100 Tab Return
+}
+: >"$work/program.log"
+
+a11y_before=$(a11y)
+echo "wine-lock: accessibility flags before: $a11y_before"
+
+# --- case 1: chords typed and sent; Alt+F4; the password after them
+
+echo "wine-lock: chords over the lock screen"
+# The target's hook goes in before the lock's: Windows asks the newest hook first, so it hears
+# only what the lock's hook lets through.
+probe_bg target.txt target 120
+wait_for 30 "the other program's window is up" grep -q '^ready hook=1' "$work/target.txt"
+start_lock
+lock_pid=$(foreground | field pid)
+started=$(wc -l <"$work/target.txt")
+chords=(alt+Tab alt+shift+Tab alt+Escape ctrl+Escape ctrl+shift+Escape super super+d super+Tab super+r)
+xdotool key --delay 120 "${chords[@]}"
+probe sent.txt sendinput alt+tab alt+shift+tab alt+esc ctrl+esc ctrl+shift+esc win win+d win+tab win+r
+grep -q 'sent win+r 4/4' "$work/sent.txt" || fail "SendInput did not send the chords: $(cat "$work/sent.txt")"
+sleep 1
+after=$(tail -n +"$((started + 1))" "$work/target.txt")
+# Tab, Esc, the Win keys, D and R: none may reach another program.
+leaked=$(echo "$after" | grep -E 'vk=0x(09|1B|5B|5C|44|52)|^window|^activated' || true)
+[ -z "$leaked" ] || fail "keys of the chords reached another program: $(echo "$leaked" | tr '\n' ' ')"
+echo "$after" | grep -q 'vk=0x12 down injected' || fail "the sent chords never reached the keyboard at all"
+lock_in_front || fail "the lock lost the foreground to the chords: $(foreground)"
+echo "ok   the chords (typed and sent) reach no other program; the lock stays in front"
+
+old_window=$(foreground | field hwnd)
+xdotool key alt+F4
+# The new window in front and topmost again: the relay's event has run to its end (the hold is
+# put back once the program has settled); typed into before that, a key may land anywhere.
+relayed() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm .*topmost=1' && [ "$(echo "$f" | field hwnd)" != "$old_window" ]; }
+wait_for "$step_timeout" "Alt+F4 has brought the lock screen back through the restore relay" relayed
+[ "$(foreground | field pid)" = "$lock_pid" ] || fail "the lock screen after Alt+F4 is not the program's"
+tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'vk=0x73 down' || fail "Alt+F4 did not pass the lock's hook"
+echo "ok   Alt+F4 passes and runs the restore relay"
+
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
+guard_said 'the program ended; nothing to bring back' || fail "the guard did not see an ordinary end"
+echo "ok   the password typed after the chords ends the lock; no guard is left"
+a11y_after=$(a11y)
+[ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after an ordinary end: $a11y_after (before: $a11y_before)"
+echo "ok   the accessibility flags are as they were after an ordinary end"
+
+# --- case 2: a program raising a topmost window; the pointer; the taskbars
+
+echo "wine-lock: a program that keeps raising a topmost window; the pointer; every taskbar"
+probe_bg tray.txt tray 120
+wait_for 30 "a secondary taskbar is up" grep -q '^visible' "$work/tray.txt"
+start_lock
+wait_for 10 "the secondary taskbar is hidden by the lock" grep -q '^hidden' "$work/tray.txt"
+probe raise.txt raise 3000
+figures=$(cat "$work/raise.txt")
+echo "wine-lock: $figures"
+steals=$(echo "$figures" | field steals)
+back=$(echo "$figures" | field taken_back)
+[ "$steals" -gt 0 ] && [ "$back" = "$steals" ] || fail "the lock did not take the foreground back each time: $figures"
+wait_for 5 "the lock is in front after the raising" lock_in_front
+guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
+echo "ok   taken back from a topmost-raising program each time (median $(echo "$figures" | field median_ms) ms, worst $(echo "$figures" | field max_ms) ms)"
+
+clip_is() { : >"$work/cur.txt"; probe cur.txt cursor; grep -q "clip=$1" "$work/cur.txt"; }
+for corner in "0 0" "1023 0" "0 767" "1023 767"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $corner
+  : >"$work/cur.txt"; probe cur.txt cursor
+  read -r x y < <(sed -n 's/^cursor \([0-9-]*\),\([0-9-]*\) .*/\1 \2/p' "$work/cur.txt")
+  [ "$x" -ge 0 ] && [ "$x" -lt 1024 ] && [ "$y" -ge 0 ] && [ "$y" -lt 768 ] || fail "the pointer left the lock screen: $(cat "$work/cur.txt")"
+  grep -q 'clip=0,0,1024,768' "$work/cur.txt" || fail "the pointer is not clipped to the lock screen: $(cat "$work/cur.txt")"
+done
+probe clip.txt clip 10 10 20 20
+wait_for 2 "the lock has clipped the pointer to itself again" clip_is 0,0,1024,768
+echo "ok   the pointer is clipped to the lock screen, and clipped again when another program changes it"
+
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
+tray_shown() { tail -n 1 "$work/tray.txt" | grep -q '^visible'; }
+wait_for 10 "the secondary taskbar is shown again" tray_shown
+probe clip.txt clip 10 10 20 20
+sleep 0.5
+clip_is 10,10,20,20 || fail "something still clips the pointer after the lock: $(cat "$work/cur.txt")"
+probe clip.txt clip 0 0 1024 768
+echo "ok   every taskbar is hidden under the lock and shown after it; the pointer is free after the password"
+
+# --- case 3: the program killed under its lock screen
+
+echo "wine-lock: the program killed under its lock screen"
+: >"$work/program.log"
+start_lock
+killed_pid=$(foreground | field pid)
+probe kill.txt kill-foreground
+grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock brought back and the guard" none_of_ours
+echo "ok   killed: the guard turns on Windows' lock, the lock comes back and its password ends it"
+a11y_after=$(a11y)
+[ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard's end: $a11y_after (before: $a11y_before)"
+echo "ok   the accessibility flags are as they were after the guard's end"
+
+# --- case 4: the program frozen while another program holds the foreground
+
+echo "wine-lock: another program keeps the foreground over a lock that cannot take it back"
+: >"$work/program.log"
+start_lock
+# The first program of the prefix, started by this script: Wine shows its Unix path.
+frozen=$(pgrep -f "^$exe" | head -n 1 || true)
+[ -n "$frozen" ] || fail "cannot find the program's process"
+kill -STOP "$frozen"
+probe hold.txt hold 3500
+kill -CONT "$frozen"
+guard_said 'LockWorkStation (another program holds the foreground' ||
+  fail "the guard did not turn on Windows' lock while another program held the foreground ($(cat "$work/hold.txt"))"
+wait_for 10 "the lock is in front again" lock_in_front
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
+echo "ok   another program holding the foreground past the guard's bound: Windows' lock is turned on"
+
+# --- case 6: wrong passwords in a row slow the next check
+
+echo "wine-lock: wrong passwords in a row"
+: >"$work/program.log"
+start_lock
+for try in 1 2 3; do
+  type_password "wrong$try"
+  sleep 0.5
+done
+# The fourth waits a second; the Enter pressed again meanwhile must not make a check of its own.
+type_password wrong4
+xdotool key Return
+sleep 2
+[ "$(ours_running)" -gt 0 ] || fail "a wrong password ended the lock"
+type_password "$password"
+asked=$(now_us)
+# The program's own process (Wine runs it as the process started here) ends with the lock.
+program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+WAIT_POLL=0.02 wait_for 20 "the right password has ended the lock" program_gone
+waited_ms=$((($(now_us) - asked) / 1000))
+echo "wine-lock: the right password after four wrong ones ended the lock after ${waited_ms} ms"
+wait_for "$step_timeout" "the guard has ended too" none_of_ours
+# Two seconds of waiting (from the Enter after the Tab); a second check queued by the extra
+# Enter would have made it four.
+[ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3500 ] ||
+  fail "the fifth check in a row took ${waited_ms} ms (two seconds expected)"
+echo "ok   wrong passwords in a row slow the next check: the fifth waits two seconds"
+
+finish_suite
