@@ -100,7 +100,7 @@ lock_window() {
   local id
   for id in $(viewable_program_windows); do
     local info
-    info=$(xwininfo -id "$id")
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
     echo "$info" | grep -q "(has no name)" || continue
     echo "$info" | grep -q -- "-geometry ${desktop_w}x${desktop_h}+0+0" && { echo "$id"; return 0; }
   done
@@ -146,7 +146,7 @@ echo "wine-e2e: auto-start line with mode a"
 start_program '\k7Pass\MarqueeText\a'
 wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
 has_titled_window 'Pre-Karvelo Options\.\.\.' && fail "the auto-start line showed the options dialog"
-lock=$(lock_window)
+lock=$(lock_window) || fail "the lock screen went before its window could be found"
 # The password box sits in the middle of the screen; the pointer goes straight onto it (a move
 # over the screen's own surface would pin the pointer elsewhere). Tab then goes to "Ok".
 centre_x=$((desktop_w / 2))
