@@ -1,6 +1,6 @@
 #include "forms/x11/atoms.h"
 
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "forms/x11/early_cover.h"
-#include "forms/x11/guard_link.h"
-#include "forms/x11/lock_refusal.h"
-#include "forms/x11/program_module.h"
-#include "forms/x11/resume_record.h"
-#include "forms/x11/signals.h"
+#include "forms/x11/launch/early_cover.h"
+#include "forms/x11/lock/guard_link.h"
+#include "forms/x11/lock/lock_refusal.h"
+#include "forms/x11/launch/program_module.h"
+#include "forms/x11/shared/resume_record.h"
+#include "forms/x11/launch/signals.h"
 #include "forms/x11/x11_backend.h"
 #include "startup/program.h"
 

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <string>
 
-#include "forms/x11/app_icon.h"
+#include "forms/x11/widgets/app_icon.h"
 #include "forms/x11/atoms.h"
-#include "forms/x11/control_widgets.h"
-#include "forms/x11/cover_window.h"
-#include "forms/x11/look.h"
+#include "forms/x11/widgets/control_widgets.h"
+#include "forms/x11/shared/cover_window.h"
+#include "forms/x11/widgets/look.h"
 #include "forms/x11/x11_backend.h"
 
 namespace forms::x11 {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "forms/x11/cover_window.h"
+#include "forms/x11/shared/cover_window.h"
 #include "forms/x11/form_window.h"
-#include "forms/x11/message_box.h"
-#include "forms/x11/popup_menu.h"
+#include "forms/x11/widgets/message_box.h"
+#include "forms/x11/widgets/popup_menu.h"
 
 namespace forms::x11 {
 namespace {

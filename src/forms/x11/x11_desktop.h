@@ -6,7 +6,7 @@
 // The grab is held while the flag is on and one of our windows is in front (a lock screen, or
 // the keyboard focus in one of ours): a grab kept while the user works in other programs would
 // take their keyboard away, where the flag on Windows only stops Ctrl-Alt-Delete.
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 
 namespace guard = forms::x11::guard;
 using guard::Verdict;

@@ -2,7 +2,7 @@
 
 #include <X11/extensions/Xcomposite.h>
 
-#include "forms/x11/lock_layer.h"
+#include "forms/x11/shared/lock_layer.h"
 
 namespace forms::x11::guard {
 namespace {

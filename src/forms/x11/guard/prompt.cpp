@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 
 namespace forms::x11::guard {
 namespace {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/guard/restart.h"
-#include "forms/x11/guard/sender.h"
+#include "forms/x11/shared/guard_sender.h"
 
 namespace forms::x11::guard {
 namespace {
