@@ -76,14 +76,12 @@ void FormWindow::layout() {
         y = monitor.y;
         w = std::max(1, monitor.w);
         h = std::max(1, monitor.h);
-        offsetX_ = offsetY_ = 0;
     } else {
         const Offset frame = backend_.clientOffset(form_.borderStyle());
         x = toPixels(form_.left()) + frame.x;
         y = toPixels(form_.top()) + frame.y;
         w = std::max(1, toPixels(form_.scaleWidth()));
         h = std::max(1, toPixels(form_.scaleHeight()));
-        offsetX_ = offsetY_ = 0;
     }
     placeX_ = x;
     placeY_ = y;
@@ -93,9 +91,8 @@ void FormWindow::layout() {
         placing_ = false;
         size_range(w, h, w, h);
     }
-    backend_.whileMirroring([&] {
-        for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget, offsetX_, offsetY_);
-    });
+    const X11Backend::Mirroring mirroring(backend_);
+    for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget);
 }
 
 void FormWindow::mirrorForm() {
@@ -112,7 +109,8 @@ void FormWindow::mirrorForm() {
 
 void FormWindow::mirror(const Control& control) {
     if (Fl_Widget* w = widgetOf(control)) {
-        backend_.whileMirroring([&] { mirrorControl(control, *w, offsetX_, offsetY_); });
+        const X11Backend::Mirroring mirroring(backend_);
+        mirrorControl(control, *w);
     }
 }
 
@@ -293,7 +291,7 @@ void FormWindow::draw() {
     draw_box(box(), 0, 0, w(), h(), color());
     // The form's picture sits at the top left of the client area, under the controls.
     if (form_.picture() == Picture::AppIcon) {
-        if (Fl_RGB_Image* picture = appIcon32()) picture->draw(offsetX_, offsetY_);
+        if (Fl_RGB_Image* picture = appIcon32()) picture->draw(0, 0);
     }
     draw_children();
 }
@@ -316,20 +314,19 @@ void FormWindow::pointerMoved(int x, int y) {
     lastPointerX_ = x;
     lastPointerY_ = y;
     Control* over = controlAt(x, y);
-    engine().userMouseMove(form_, over, toTwips(x - offsetX_), toTwips(y - offsetY_));
+    engine().userMouseMove(form_, over, toTwips(x), toTwips(y));
 }
 
 void FormWindow::applyFocus() {
     if (retired_ || !shown()) return;
     Control* c = form_.activeControl();
     Fl_Widget* w = c && engine().canReceiveInput(*c) ? widgetOf(*c) : nullptr;
-    backend_.whileMirroring([&] {
-        if (w) {
-            if (Fl::focus() != w) w->take_focus();
-        } else if (Fl::focus() && Fl::focus()->window() == this) {
-            Fl::focus(this);
-        }
-    });
+    const X11Backend::Mirroring mirroring(backend_);
+    if (w) {
+        if (Fl::focus() != w) w->take_focus();
+    } else if (Fl::focus() && Fl::focus()->window() == this) {
+        Fl::focus(this);
+    }
 }
 
 void FormWindow::onWidgetFocus(Control& control) {
@@ -381,7 +378,7 @@ int FormWindow::handle(int event) {
             const int fl = Fl::event_button();
             const int button = fl == FL_RIGHT_MOUSE ? 2 : fl == FL_MIDDLE_MOUSE ? 4 : 1;
             const bool dbl = fl == FL_LEFT_MOUSE && Fl::event_clicks() > 0;
-            engine().userMouseDown(form_, button, toTwips(x - offsetX_), toTwips(y - offsetY_));
+            engine().userMouseDown(form_, button, toTwips(x), toTwips(y));
             if (dbl && !retired_) engine().userDblClick(form_);
             return 1;
         }

@@ -75,7 +75,6 @@ private:
     X11Backend& backend_;
     Form& form_;
     std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
-    int offsetX_ = 0, offsetY_ = 0;
     // Where the runtime places the window; a place the window system chose instead.
     int placeX_ = 0, placeY_ = 0;
     int refusedX_ = -1, refusedY_ = -1;

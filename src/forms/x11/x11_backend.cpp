@@ -59,9 +59,6 @@ X11Backend::X11Backend(Display* display)
 
     desktop_.isOwnWindow = [this](user32::Hwnd h) { return windowOfHandle(h) != nullptr; };
     desktop_.mayHoldKeyboard = [this] { return ourWindowsInFront(); };
-    // The flag takes effect once the handler that set it has finished: a restore relay that
-    // turns it off and on again never lets go of the keyboard in between.
-    desktop_.grabAtSync = true;
     desktop_.keepAbove = [this](user32::Hwnd h) {
         FormWindow* w = windowOfHandle(h);
         if (!w) return;
@@ -93,17 +90,6 @@ Size X11Backend::frameExtra(BorderStyle style) {
 Offset X11Backend::clientOffset(BorderStyle style) const {
     return style == BorderStyle::FixedToolWindow && wmRunning_ ? Offset{ToolFrame::kBorder, ToolFrame::kTitleBar}
                                                                : Offset{0, 0};
-}
-
-void X11Backend::whileMirroring(const std::function<void()>& fn) {
-    ++mirroring_;
-    try {
-        fn();
-    } catch (...) {
-        --mirroring_;
-        throw;
-    }
-    --mirroring_;
 }
 
 // --- the runtime's calls

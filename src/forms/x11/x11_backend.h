@@ -78,7 +78,17 @@ public:
     Rect firstMonitor() const;   // the primary monitor: where Screen.Width and Screen.Height come from
     Offset clientOffset(BorderStyle style) const;
     bool mirroring() const { return mirroring_ > 0; }
-    void whileMirroring(const std::function<void()>& fn);
+    // While one lives, the widgets' changes are the runtime's own being copied, not the user's.
+    class Mirroring {
+    public:
+        explicit Mirroring(X11Backend& backend) : backend_(backend) { ++backend_.mirroring_; }
+        ~Mirroring() { --backend_.mirroring_; }
+        Mirroring(const Mirroring&) = delete;
+        Mirroring& operator=(const Mirroring&) = delete;
+
+    private:
+        X11Backend& backend_;
+    };
 
     X11Desktop& desktop() { return desktop_; }
     // Run first thing in every sync, before the handlers' changes are put on screen (where a

@@ -95,8 +95,9 @@ user32::Bool X11Desktop::SystemParametersInfoA(user32::Uint action, user32::Uint
         const user32::Bool old = saver_ ? 1 : 0;
         std::memcpy(pvParam, &old, sizeof old);
     }
+    // The backend applies the flag with holdKeyboard once the handler that set it has finished:
+    // a flag turned off and on again within one event never lets go of the keyboard.
     saver_ = param != 0;
-    if (!grabAtSync) holdKeyboard();
     return 1;
 }
 

@@ -31,9 +31,6 @@ public:
     std::function<void(user32::Hwnd)> keepAbove;
     // Whether our windows are in front, so the keyboard may be held.
     std::function<bool()> mayHoldKeyboard;
-    // Set by the backend, which applies the protection flag with holdKeyboard once the handler
-    // that set it has finished (a flag turned off and on again within one event never lets go).
-    bool grabAtSync = false;
 
     int ShowCursor(user32::Bool show) override;
     user32::Bool SetCursorPos(int x, int y) override;

@@ -3,6 +3,7 @@
 #include <X11/extensions/Xcomposite.h>
 
 #include "forms/x11/shared/lock_layer.h"
+#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11::guard {
 namespace {
@@ -65,11 +66,8 @@ void Covers::placeBelow(const Window* windows, unsigned count) {
     Placed placed[64];
     unsigned known = 0;
     for (unsigned i = 0; i < count && known < 64; ++i) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, windows[i], &root, &parent, &children, &n)) continue;
-        if (children) XFree(children);
-        placed[known++] = {root, parent};
+        const WindowTree tree(display_, windows[i]);
+        if (tree.ok()) placed[known++] = {tree.root(), tree.parent()};
     }
     for (int s = 0; s < screens_; ++s) {
         const Window root = RootWindow(display_, s);
@@ -93,17 +91,12 @@ void Covers::placeBelow(const Window* windows, unsigned count) {
         if (parent != root) holdOverlay(s);
         ensureWindow(s, parent);
         // Directly below the lowest of the program's windows there (children come bottom first).
-        Window r = 0, p = 0, *children = nullptr;
-        unsigned n = 0;
         Window lowest = 0;
-        if (XQueryTree(display_, parent, &r, &p, &children, &n)) {
-            for (unsigned c = 0; c < n && !lowest; ++c)
-                for (unsigned i = 0; i < count; ++i)
-                    if (children[c] == windows[i]) {
-                        lowest = children[c];
-                        break;
-                    }
-            if (children) XFree(children);
+        const WindowTree tree(display_, parent);
+        for (const Window child : tree) {
+            for (unsigned i = 0; i < count && !lowest; ++i)
+                if (child == windows[i]) lowest = child;
+            if (lowest) break;
         }
         if (lowest) {
             XWindowChanges changes{};

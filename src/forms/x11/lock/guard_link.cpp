@@ -14,6 +14,7 @@
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
 #include "forms/x11/launch/guard_spawn.h"
+#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11 {
 namespace {
@@ -80,12 +81,8 @@ void GuardLink::send(const std::optional<LockState>& state) {
     } else {
         std::uint32_t parent = 0;
         if (!state->windows.empty()) {
-            Window root = 0, parentWindow = 0, *children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(display_, state->windows.front(), &root, &parentWindow, &children, &count)) {
-                if (children) XFree(children);
-                parent = static_cast<std::uint32_t>(parentWindow);
-            }
+            const WindowTree tree(display_, state->windows.front());
+            if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
         }
         std::vector<std::uint32_t> ids;
         for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));

@@ -3,18 +3,16 @@
 #include <algorithm>
 
 #include "forms/x11/atoms.h"
+#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11 {
 bool Stacking::restack(Window parent, const std::vector<Window>& keepAbove, const std::vector<Window>& ours) {
     deferred_ = false;
     covering_.clear();
     if (keepAbove.empty()) return false;
-    Window rootReturn = 0, parentReturn = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display_, parent, &rootReturn, &parentReturn, &children, &n)) return false;
-    const std::vector<Window> stack(children, children + n);  // bottom to top
-    if (children) XFree(children);
+    const WindowTree tree(display_, parent);
+    if (!tree.ok()) return false;
+    const std::vector<Window> stack(tree.begin(), tree.end());  // bottom to top
 
     // A window that is a child of the parent is its own ancestor there: no request needed.
     const auto childOfParent = [&](Window w) {

@@ -88,9 +88,9 @@ Fl_Widget* makeWidget(Control& control, FormWindow& owner) {
     return nullptr;
 }
 
-void mirrorControl(const Control& control, Fl_Widget& w, int offsetX, int offsetY) {
-    int x = toPixels(control.left()) + offsetX;
-    const int y = toPixels(control.top()) + offsetY;
+void mirrorControl(const Control& control, Fl_Widget& w) {
+    int x = toPixels(control.left());
+    const int y = toPixels(control.top());
     int width = toPixels(control.width());
     const int height = toPixels(control.height());
     if (control.kind() == ControlKind::Label) {

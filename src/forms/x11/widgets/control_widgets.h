@@ -12,9 +12,8 @@ class FormWindow;
 // Made inside the form window's group; nullptr for a kind that shows nothing.
 Fl_Widget* makeWidget(Control& control, FormWindow& owner);
 
-// Copies every property of the control into its widget. The offset is where the form's
-// client area starts inside the window (a lock screen spans all monitors, its controls sit
-// on the first one).
-void mirrorControl(const Control& control, Fl_Widget& widget, int offsetX, int offsetY);
+// Copies every property of the control into its widget (placed from the window's corner: the
+// form's client area is the whole window, a lock screen's included).
+void mirrorControl(const Control& control, Fl_Widget& widget);
 
 }  // namespace forms::x11
