@@ -29,7 +29,8 @@ int main() {
         return 2;
     }
     forms::x11::Atoms atoms(display);
-    forms::x11::X11Desktop desktop(display, atoms);
+    forms::x11::InputGrabs grabs(display);
+    forms::x11::X11Desktop desktop(display, atoms, grabs);
 
     const std::int64_t shows = std::int64_t{INT_MAX} + 2;
     int reported = 0;

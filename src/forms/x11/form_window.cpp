@@ -58,18 +58,18 @@ void FormWindow::hide() {
 
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
-bool FormWindow::wantsCover() const {
+bool FormWindow::wantsLockScreen() const {
     if (form_.borderStyle() != BorderStyle::None) return false;
     // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
     // desktop (on its way round the restore relay it is replaced within the same event).
-    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && cover_ && Fl_X::i(this) != nullptr);
+    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && lockScreen_ && Fl_X::i(this) != nullptr);
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
 
 void FormWindow::layout() {
     int x = 0, y = 0, w = 0, h = 0;
-    if (wantsCover()) {
+    if (wantsLockScreen()) {
         // The lock window around it covers every other monitor.
         const Rect monitor = backend_.firstMonitor();
         x = monitor.x;
@@ -121,14 +121,14 @@ Fl_Widget* FormWindow::widgetOf(const Control& control) const {
 }
 
 void FormWindow::realize() {
-    const bool cover = wantsCover();
-    if (shown() && cover != cover_) unrealize();
+    const bool cover = wantsLockScreen();
+    if (shown() && cover != lockScreen_) unrealize();
     layout();
     if (shown()) {
-        if (form_.windowState() == vbMinimized && !cover_) iconize();
+        if (form_.windowState() == vbMinimized && !lockScreen_) iconize();
         return;
     }
-    cover_ = cover;
+    lockScreen_ = cover;
     makeXWindow();
     if (form_.windowState() == vbMinimized && !cover) iconize();
 }
@@ -140,8 +140,8 @@ void FormWindow::unrealize() {
     lockWindow_ = 0;
 }
 
-bool FormWindow::restoreCover() {
-    if (!isCover() || !lockWindow_) return false;
+bool FormWindow::restoreLockScreen() {
+    if (!isLockScreen() || !lockWindow_) return false;
     Display* d = fl_display;
     bool restored = restoreCoverWindow(d, lockWindow_);
     XWindowAttributes attrs{};
@@ -179,7 +179,7 @@ void FormWindow::makeXWindow() {
                        FocusChangeMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                        PropertyChangeMask | PointerMotionMask;
     Window parent = RootWindow(d, fl_screen);
-    if (cover_) {
+    if (lockScreen_) {
         // The lock window, in the lock layer where no other client's window comes above it;
         // unmanaged by any window manager, as is the form's window in it.
         // (What happens to it comes to the backend as events of its parent, the layer.)
@@ -223,7 +223,7 @@ void FormWindow::setWindowHints(Window xid) {
     classHint.res_class = cls.data();
     XSetClassHint(d, xid, &classHint);
     label(label(), iconlabel());  // the title, now that the window exists
-    if (cover_) return;
+    if (lockScreen_) return;
 
     Atom deleteWindow = atoms.wmDeleteWindow;
     XSetWMProtocols(d, xid, &deleteWindow, 1);
@@ -272,7 +272,7 @@ void FormWindow::setWindowHints(Window xid) {
 
 void FormWindow::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
-    if (placing_ || !shown() || cover_ || retired_ || form_.moveable()) return;
+    if (placing_ || !shown() || lockScreen_ || retired_ || form_.moveable()) return;
     // FLTK reports here where the window system put the window. A window manager that moved a
     // form the user may not move gets it put back, once for each place it moves it to: one
     // that keeps it somewhere else on purpose is not asked again and again.
@@ -394,7 +394,7 @@ int FormWindow::handle(int event) {
 
 // A lock screen's button checks the password typed into it.
 bool FormWindow::isLockButton(const Control& control) const {
-    return control.kind() == ControlKind::CommandButton && wantsCover();
+    return control.kind() == ControlKind::CommandButton && wantsLockScreen();
 }
 
 bool FormWindow::handleKey() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forms/x11/atoms.h"
+#include "forms/x11/shared/grabs.h"
 #include "lockdown/user32.h"
 
 namespace forms::x11 {
@@ -24,7 +25,8 @@ public:
     // The handle FindWindowA gives for the taskbar: all the desktop's panels together.
     static constexpr user32::Hwnd kPanels = user32::kTaskbarWindow;
 
-    X11Desktop(Display* display, const Atoms& atoms);
+    // grabs: the lock's, where the keyboard is taken.
+    X11Desktop(Display* display, const Atoms& atoms, InputGrabs& grabs);
 
     // Wired by the backend: whether a handle is one of our windows, and keeping one above others.
     std::function<bool(user32::Hwnd)> isOwnWindow;
@@ -42,9 +44,9 @@ public:
 
     std::int64_t cursorCounter() const { return counter_; }
     bool saverRunning() const { return saver_; }
-    bool keyboardHeld() const { return grabbed_; }
+    bool keyboardHeld() const { return grabs_.keyboard().held(); }
     // The keyboard was wanted at the last holdKeyboard and another client had it.
-    bool keyboardRefused() const { return refused_; }
+    bool keyboardRefused() const { return grabs_.keyboard().refused(); }
     // Takes or lets go of the keyboard as the flag and our windows now ask; `again` grabs anew
     // even when held (something of ours, a menu, may have let go). Another client holding the
     // keyboard makes the grab fail: the caller tries again later.
@@ -66,19 +68,17 @@ public:
     void leaveDesktopAlone() { alone_ = true; }
 
 private:
-    bool grabKeyboard();
     void showPointer(bool shown);
     void hidePanels();
     void showPanels();
 
     Display* display_;
     const Atoms& atoms_;
+    InputGrabs& grabs_;
     // Wider than what ShowCursor reports: each pointer move over a dialog adds 9999, and an
     // int would wrap to a hidden pointer after a couple of hundred thousand moves.
     std::int64_t counter_ = 0;
     bool saver_ = false;
-    bool grabbed_ = false;
-    bool refused_ = false;
     std::vector<Window> hiddenPanels_;
     bool panelsHidden_ = false;
     bool leftToGuard_ = false;

@@ -4,9 +4,8 @@
 
 namespace forms::x11 {
 
-void EarlyCover::raise(Display* display) {
+void EarlyCover::raise() {
     if (screens_ > 0) return;
-    display_ = display;
     const int count = ScreenCount(display_) < kMaxScreens ? ScreenCount(display_) : kMaxScreens;
     for (int screen = 0; screen < count; ++screen) {
         layers_[screen] = acquireLockLayer(display_, screen);
@@ -15,22 +14,32 @@ void EarlyCover::raise(Display* display) {
         XMapRaised(display_, windows_[screen]);
     }
     screens_ = count;
+    // On the root with owner events, as the backend grabs: its grabs replace these without a
+    // moment in between. Another client holding one only means the lock screen takes it later.
     const Window root = DefaultRootWindow(display_);
-    // The windows and the owner events the backend grabs with, so that its grabs later
-    // replace these without a moment in between. The pointer stays on the default screen.
-    keyboard_ = XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    pointer_ = XGrabPointer(display_, root, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                            GrabModeAsync, GrabModeAsync, root, 0L, CurrentTime) == GrabSuccess;
+    grabs_.takeKeyboard(root, true);
+    grabs_.takePointer(root, true);
     XFlush(display_);
 }
 
-EarlyCover::~EarlyCover() { takeDown(false, false); }
+EarlyCover::~EarlyCover() {
+    InputGrabs none(display_);
+    takeDown(none);
+}
 
-void EarlyCover::takeDown(bool keyboardHeldByBackend, bool pointerHeldByBackend) {
+void EarlyCover::takeDown(const InputGrabs& backend) {
     if (screens_ == 0) return;
-    if (keyboard_ && !keyboardHeldByBackend) XUngrabKeyboard(display_, CurrentTime);
-    if (pointer_ && !pointerHeldByBackend) XUngrabPointer(display_, CurrentTime);
-    keyboard_ = pointer_ = false;
+    if (backend.keyboard().held()) grabs_.forgetKeyboard();
+    else grabs_.releaseKeyboard();
+    if (backend.pointer().held()) grabs_.forgetPointer();
+    else grabs_.releasePointer();
+    leaveGrabs();
+}
+
+void EarlyCover::leaveGrabs() {
+    if (screens_ == 0) return;
+    grabs_.forgetKeyboard();
+    grabs_.forgetPointer();
     for (int screen = 0; screen < screens_; ++screen) {
         XDestroyWindow(display_, windows_[screen]);
         windows_[screen] = 0;

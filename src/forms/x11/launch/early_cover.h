@@ -10,40 +10,40 @@
 // window can come above them.
 #include <X11/Xlib.h>
 
+#include "forms/x11/shared/grabs.h"
+#include "forms/x11/shared/lock_limits.h"
 #include "forms/x11/shared/lock_layer.h"
 
 namespace forms::x11 {
 
 class EarlyCover {
 public:
-    // Displays with more screens than this have only their first ones covered this early
-    // (the backend covers every screen).
-    static constexpr int kMaxScreens = 8;
-
-    EarlyCover() = default;
+    explicit EarlyCover(Display* display) : display_(display), grabs_(display) {}
     ~EarlyCover();
     EarlyCover(const EarlyCover&) = delete;
     EarlyCover& operator=(const EarlyCover&) = delete;
 
     // Maps the covers and tries for the keyboard and the pointer (another client holding one
     // only means the lock screen takes it later, as it would without this cover).
-    void raise(Display* display);
+    void raise();
     bool up() const { return screens_ > 0; }
     // The covers up, one a screen from the first, and the lock layer each is in.
     int screens() const { return screens_; }
     Window window(int screen) const { return windows_[screen]; }
     Window layer(int screen) const { return layers_[screen].parent; }
     // Takes the covers down. The grabs are the backend's from now on: each is let go unless
-    // the backend holds it (its grab, on the same root window, has replaced this one).
-    void takeDown(bool keyboardHeldByBackend, bool pointerHeldByBackend);
+    // the backend holds it (its grab, on the same terms, has replaced this one).
+    void takeDown(const InputGrabs& backend);
+    // Takes the covers down and leaves both grabs to the server, which lets go of them with
+    // the connection (the guard takes over at that moment).
+    void leaveGrabs();
 
 private:
-    Display* display_ = nullptr;
+    Display* display_;
+    InputGrabs grabs_;
     int screens_ = 0;
     Window windows_[kMaxScreens] = {};
     LockLayer layers_[kMaxScreens] = {};
-    bool keyboard_ = false;
-    bool pointer_ = false;
 };
 
 }  // namespace forms::x11

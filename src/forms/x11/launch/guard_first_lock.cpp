@@ -18,9 +18,9 @@ bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, c
     const char mode = karvelo::AutoStartModeLetter(fields);
     if (mode != 'a' && mode != 'b') return false;
     // Longer than a message may carry: the program tells the guard once its lock is up.
-    if (fields.password.size() > guard::kMaxText || fields.marquee.size() > guard::kMaxText) return false;
+    if (fields.password.size() > kMaxLockText || fields.marquee.size() > kMaxLockText) return false;
 
-    std::uint32_t windows[EarlyCover::kMaxScreens];
+    std::uint32_t windows[kMaxScreens];
     const auto count = static_cast<std::uint32_t>(cover.screens());
     for (std::uint32_t s = 0; s < count; ++s) windows[s] = static_cast<std::uint32_t>(cover.window(static_cast<int>(s)));
     const auto passwordLength = static_cast<std::uint32_t>(fields.password.size());

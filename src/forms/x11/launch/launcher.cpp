@@ -67,8 +67,8 @@ int karvelo::platformMain(int argc, char** argv) {
 
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
-    forms::x11::EarlyCover earlyCover;
-    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise(display);
+    forms::x11::EarlyCover earlyCover(display);
+    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
 
     // The guard, once the first frame is up: started here, or joined when it started us.
     // A guard that started us has the lock already; a new one finds it waiting when it starts,

@@ -30,8 +30,8 @@ std::int64_t steadyMs() {
 }
 }  // namespace
 
-GuardLink::GuardLink(Display* display, int socket, pid_t pid, bool toldLock)
-    : display_(display), socket_(socket), pid_(pid) {
+GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
+    : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
     // A state no lock has: whatever the program says first differs from it and is told.
     if (toldLock) told_ = LockState{};
     if (socket_ >= 0) {
@@ -67,9 +67,9 @@ void GuardLink::unwatch() {
 
 void GuardLink::follow(std::optional<LockState> state) {
     if (ending_) return;
-    if (state && state->password.size() > guard::kMaxText) state->password.resize(guard::kMaxText);
-    if (state && state->marquee.size() > guard::kMaxText) state->marquee.resize(guard::kMaxText);
-    if (state && state->windows.size() > guard::kMaxWindows) state->windows.resize(guard::kMaxWindows);
+    if (state && state->password.size() > kMaxLockText) state->password.resize(kMaxLockText);
+    if (state && state->marquee.size() > kMaxLockText) state->marquee.resize(kMaxLockText);
+    if (state && state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
     current_ = std::move(state);
     if (socket_ >= 0 && current_ != told_) send(current_);
 }
@@ -143,13 +143,13 @@ void GuardLink::onReadable(int, void* data) {
 // The guard holds keyboard and pointer on its anchor window. Holding the server, so that no
 // other client is served in between, the program unmaps the anchor (the guard's grabs end with
 // their window's visibility) and grabs both itself; the backend then grabs as it always does
-// (a grab again by the same client replaces the first).
+// (a grab again by the same client replaces the first), and lets go of what it does not want.
 void GuardLink::takeOver(std::uint32_t anchor) {
     const Window root = DefaultRootWindow(display_);
     XGrabServer(display_);
     if (anchor) XUnmapWindow(display_, anchor);
-    XGrabKeyboard(display_, root, True, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XGrabPointer(display_, root, True, 0, GrabModeAsync, GrabModeAsync, kXNone, kXNone, CurrentTime);
+    grabs_.takeKeyboard(root, true, true);
+    grabs_.takePointer(root, true, true);
     XUngrabServer(display_);
     XFlush(display_);
     if (onReleased) onReleased();

@@ -7,6 +7,8 @@
 #include "forms/x11/shared/xlib.h"
 #include <sys/types.h>
 
+#include "forms/x11/shared/grabs.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,8 +33,8 @@ public:
     // socket: the program's end of a pair with a running guard (-1: none is running); pid: the
     // guard when it is this process's child (-1 when the guard started this program);
     // toldLock: the launcher told the guard a lock already, which the program's first state
-    // (a lock screen or none) replaces.
-    GuardLink(Display* display, int socket, pid_t pid, bool toldLock);
+    // (a lock screen or none) replaces. grabs: the lock's, where what the guard hands back goes.
+    GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock);
     ~GuardLink();
     GuardLink(const GuardLink&) = delete;
     GuardLink& operator=(const GuardLink&) = delete;
@@ -65,6 +67,7 @@ private:
     void joined();
 
     Display* display_;
+    InputGrabs& grabs_;
     int socket_;
     pid_t pid_;
     pid_t guardPid_ = -1;     // whose messages count

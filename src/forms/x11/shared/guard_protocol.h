@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "forms/x11/shared/lock_limits.h"
+
 namespace forms::x11::guard {
 
 enum Message : unsigned char {
@@ -72,9 +74,5 @@ inline void writeLockedMessage(unsigned char* out, unsigned char mode, std::uint
     if (marqueeLength) std::memcpy(out, marquee, marqueeLength);
 }
 
-// The most a message may carry: a password and marquee as long as anyone types, and room to
-// spare. A longer lock is refused by the program's side rather than half told.
-inline constexpr std::uint32_t kMaxText = 64 * 1024;
-inline constexpr std::uint32_t kMaxWindows = 256;
 
 }  // namespace forms::x11::guard

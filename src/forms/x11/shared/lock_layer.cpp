@@ -25,6 +25,10 @@ LockLayer acquireLockLayer(Display* display, int screen) {
     return {root, false};
 }
 
+LockLayer holdOverlay(Display* display, int screen) {
+    return {XCompositeGetOverlayWindow(display, RootWindow(display, screen)), true};
+}
+
 void releaseLockLayer(Display* display, int screen, const LockLayer& layer) {
     if (layer.overlay) XCompositeReleaseOverlayWindow(display, RootWindow(display, screen));
 }

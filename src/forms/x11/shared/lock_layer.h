@@ -28,5 +28,8 @@ bool compositorRunning(Display* display, int screen);
 // is held until the connection closes or releaseLockLayer.
 LockLayer acquireLockLayer(Display* display, int screen);
 void releaseLockLayer(Display* display, int screen, const LockLayer& layer);
+// Holds the overlay another client's lock windows are in (whatever runs on the screen), so that
+// it stays up when that client's hold on it goes with the client.
+LockLayer holdOverlay(Display* display, int screen);
 
 }  // namespace forms::x11

@@ -36,7 +36,7 @@ bool readAll(int fd, void* data, std::size_t size) {
 }
 
 bool readText(int fd, char*& text, std::uint32_t& length) {
-    if (!readAll(fd, &length, sizeof length) || length > guard::kMaxText) return false;
+    if (!readAll(fd, &length, sizeof length) || length > kMaxLockText) return false;
     text = static_cast<char*>(std::malloc(length + 1));
     if (!text) return false;
     if (!readAll(fd, text, length)) return false;
