@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "forms/x11/shared/lock_limits.h"
 #include "startup/auto_start_line.h"
 
 namespace forms::x11 {
@@ -25,8 +26,15 @@ void joinArgumentsInto(int argc, char** argv, char* out) {
 }
 
 bool autoStartLocks(const char* line) {
-    const char mode = karvelo::AutoStartModeLetter(karvelo::SplitAutoStartLine(std::string_view(line)));
+    const char mode = karvelo::autoStartModeLetter(karvelo::SplitAutoStartLine(std::string_view(line)));
     return mode == 'a' || mode == 'b';
+}
+
+static_assert(kMaxLockText == 65536, "the refusal's line names the limit");
+
+bool autoStartTooLong(const char* line) {
+    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line));
+    return fields.password.size() > kMaxLockText || fields.marquee.size() > kMaxLockText;
 }
 
 bool blankAutoStartPassword(int argc, char** argv) {

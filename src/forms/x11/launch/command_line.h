@@ -27,4 +27,11 @@ bool blankAutoStartPassword(int argc, char** argv);
 // program shows is decided by its handlers, and the backend follows them.
 bool autoStartLocks(const char* line);
 
+// Whether an auto-start line's password or marquee is longer than a lock may have
+// (lock_limits.h): such a start is refused before anything is shown.
+bool autoStartTooLong(const char* line);
+// The line said when it is.
+inline constexpr const char* kTooLongLine =
+    "karvelo98: the password or the marquee text is longer than 65536 bytes; nothing is locked\n";
+
 }  // namespace forms::x11

@@ -15,9 +15,9 @@ namespace forms::x11 {
 bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, const char* line) {
     if (socket < 0 || !cover.up() || !line) return false;
     const auto fields = karvelo::SplitAutoStartLine(std::string_view(line));
-    const char mode = karvelo::AutoStartModeLetter(fields);
+    const char mode = karvelo::autoStartModeLetter(fields);
     if (mode != 'a' && mode != 'b') return false;
-    // Longer than a message may carry: the program tells the guard once its lock is up.
+    // Refused by the launcher before this; kept so that no message is ever cut.
     if (fields.password.size() > kMaxLockText || fields.marquee.size() > kMaxLockText) return false;
 
     std::uint32_t windows[kMaxScreens];

@@ -32,5 +32,9 @@ void preferOomKill();
 
 // The line said when no guard is running and none can be started.
 inline constexpr const char* kNoGuardLine = "karvelo98: no lock guard is running; the lock holds on without one\n";
+// The line said when a lock is longer than the guard can be told.
+inline constexpr const char* kGuardCannotBeToldLine =
+    "karvelo98: the lock's password or marquee is longer than 65536 bytes; the lock guard is not told of it and "
+    "does not bring it back\n";
 
 }  // namespace forms::x11

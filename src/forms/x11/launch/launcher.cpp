@@ -30,6 +30,12 @@ struct FirstLock {
     const forms::x11::EarlyCover* cover;
     const char* line;
 };
+// The launcher's X error policy: every error is dropped. Its requests are few (the first
+// frame's covers and grabs, the overlay, reading what the server is) and each stands alone: one
+// the server refuses costs that request only, never the start (Xlib's own handler would end
+// the process with the screen half covered). The program module installs its own on loading.
+int dropXError(Display*, XErrorEvent*) { return 0; }
+
 bool tellFirstLock(int socket, void* context) {
     const auto* first = static_cast<const FirstLock*>(context);
     return forms::x11::tellGuardFirstLock(socket, first->display, *first->cover, first->line);
@@ -42,8 +48,16 @@ int karvelo::platformMain(int argc, char** argv) {
     forms::x11::ResumeRecord resume;
     char* commandLine = nullptr;
     if (!forms::x11::takeCommandLine(argc, argv, fromFd, resume, commandLine)) return 2;
+    // A lock the guard could not be told is no lock: refused before the display is opened.
+    if (commandLine && forms::x11::autoStartTooLong(commandLine)) {
+        std::fputs(forms::x11::kTooLongLine, stderr);
+        std::free(commandLine);
+        forms::x11::freeResumeRecord(resume);
+        return 2;
+    }
 
     Display* display = XOpenDisplay(nullptr);
+    if (display) XSetErrorHandler(dropXError);
     const forms::x11::SessionEnvironment environment = forms::x11::sessionEnvironment();
     if (!display) {
         // A Wayland session without XWayland: nothing to show a box on, so the refusal is said

@@ -67,9 +67,17 @@ void GuardLink::unwatch() {
 
 void GuardLink::follow(std::optional<LockState> state) {
     if (ending_) return;
-    if (state && state->password.size() > kMaxLockText) state->password.resize(kMaxLockText);
-    if (state && state->marquee.size() > kMaxLockText) state->marquee.resize(kMaxLockText);
-    if (state && state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
+    // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
+    // would ask for another password than the one set. (A start asking for one is refused; a
+    // password set later, from the options, can still be that long.)
+    if (state && (state->password.size() > kMaxLockText || state->marquee.size() > kMaxLockText)) {
+        tooLong_.say();
+        state.reset();
+    } else if (state) {
+        tooLong_.over();
+        // The guard's cover goes below the first ones: more lock windows than screens there are not.
+        if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
+    }
     current_ = std::move(state);
     if (socket_ >= 0 && current_ != told_) send(current_);
 }
@@ -173,14 +181,13 @@ void GuardLink::replace() {
         replacedAt_.push_back(now);
         socket_ = guard.socket;
         pid_ = guard.pid;
-        saidMissing_ = false;
+        noGuard_.over();
         joined();
         watch();
         if (current_) send(current_);
         return;
     }
-    if (!saidMissing_) std::fputs(kNoGuardLine, stderr);
-    saidMissing_ = true;
+    noGuard_.say();
     if (!retryScheduled_) {
         retryScheduled_ = true;
         Fl::add_timeout(kRetrySeconds, &GuardLink::onRetry, this);

@@ -7,7 +7,9 @@
 #include "forms/x11/shared/xlib.h"
 #include <sys/types.h>
 
+#include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/shared/grabs.h"
+#include "forms/x11/shared/say_once.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,7 +76,8 @@ private:
     bool heardHello_ = false;  // each of the guard's words comes once a socket
     bool tookOver_ = false;
     bool ending_ = false;
-    bool saidMissing_ = false;
+    SayOnce noGuard_{kNoGuardLine};
+    SayOnce tooLong_{kGuardCannotBeToldLine};
     bool retryScheduled_ = false;
     std::optional<LockState> told_;    // what the guard was told last
     std::optional<LockState> current_; // what it should know

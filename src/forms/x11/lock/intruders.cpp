@@ -13,7 +13,7 @@ constexpr const char* kCutOffLine =
     "karvelo98: another program put windows over the lock; it was cut off from the display\n";
 }  // namespace
 
-Intruders::Intruders(Display* display) : display_(display) {
+Intruders::Intruders(Display* display) : display_(display), cutOffLine_(kCutOffLine) {
     // Which bits of an id name its client is the server's to say; every client gets the same.
     const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
     mask_ = setup->resource_id_mask;
@@ -57,8 +57,7 @@ void Intruders::cutOff(Window window) {
     XKillClient(display_, window);
     XFlush(display_);
     // Once: a program that comes back to try again would fill the log.
-    if (!said_) std::fputs(kCutOffLine, stderr);
-    said_ = true;
+    cutOffLine_.say();
 }
 
 }  // namespace forms::x11

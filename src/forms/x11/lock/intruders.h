@@ -10,6 +10,7 @@
 //   second of the lock having been raised back over it (a compositor that maps its window
 //   there once is only lowered; one that fights for the top is an attack).
 // The program's own windows and its guard's are never taken for another client's.
+#include "forms/x11/shared/say_once.h"
 #include "forms/x11/shared/xlib.h"
 
 #include <chrono>
@@ -48,7 +49,7 @@ private:
     XID ownClient_;
     std::vector<XID> trusted_;
     std::vector<Offence> offences_;
-    bool said_ = false;
+    SayOnce cutOffLine_;
 };
 
 }  // namespace forms::x11

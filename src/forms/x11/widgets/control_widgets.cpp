@@ -13,6 +13,7 @@
 
 #include "forms/x11/widgets/app_icon.h"
 #include "forms/x11/form_window.h"
+#include "forms/x11/shared/lock_limits.h"
 #include "forms/x11/widgets/look.h"
 #include "forms/x11/widgets/star_input.h"
 
@@ -70,6 +71,9 @@ Fl_Widget* makeWidget(Control& control, FormWindow& owner) {
                                   : static_cast<Fl_Input*>(new Linked<Fl_Input>(owner, control));
             // Every keystroke is one change of the text.
             input->when(FL_WHEN_CHANGED);
+            // As long as the longest lock's password (the toolkit's own default stops at 32767
+            // characters, and a lock with a longer one could never be ended by typing it).
+            input->maximum_size(static_cast<int>(kMaxLockText));
             return input;
         }
         case ControlKind::CommandButton: return new Linked<Fl_Button>(owner, control);
