@@ -91,7 +91,7 @@ void FormWindow::layout() {
         placing_ = false;
         size_range(w, h, w, h);
     }
-    const X11Backend::Mirroring mirroring(backend_);
+    const ScopedCount mirroring = backend_.mirroringNow();
     for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget);
 }
 
@@ -109,7 +109,7 @@ void FormWindow::mirrorForm() {
 
 void FormWindow::mirror(const Control& control) {
     if (Fl_Widget* w = widgetOf(control)) {
-        const X11Backend::Mirroring mirroring(backend_);
+        const ScopedCount mirroring = backend_.mirroringNow();
         mirrorControl(control, *w);
     }
 }
@@ -321,7 +321,7 @@ void FormWindow::applyFocus() {
     if (retired_ || !shown()) return;
     Control* c = form_.activeControl();
     Fl_Widget* w = c && engine().canReceiveInput(*c) ? widgetOf(*c) : nullptr;
-    const X11Backend::Mirroring mirroring(backend_);
+    const ScopedCount mirroring = backend_.mirroringNow();
     if (w) {
         if (Fl::focus() != w) w->take_focus();
     } else if (Fl::focus() && Fl::focus()->window() == this) {

@@ -15,6 +15,7 @@
 #include "forms/backend.h"
 #include "forms/check_throttle.h"
 #include "forms/engine.h"
+#include "forms/scoped_count.h"
 #include "forms/x11/atoms.h"
 #include "forms/x11/due_timer.h"
 #include "forms/x11/launch/early_cover.h"
@@ -74,17 +75,8 @@ public:
     Rect firstMonitor() const;   // the primary monitor: where Screen.Width and Screen.Height come from
     Offset clientOffset(BorderStyle style) const;
     bool mirroring() const { return mirroring_ > 0; }
-    // While one lives, the widgets' changes are the runtime's own being copied, not the user's.
-    class Mirroring {
-    public:
-        explicit Mirroring(X11Backend& backend) : backend_(backend) { ++backend_.mirroring_; }
-        ~Mirroring() { --backend_.mirroring_; }
-        Mirroring(const Mirroring&) = delete;
-        Mirroring& operator=(const Mirroring&) = delete;
-
-    private:
-        X11Backend& backend_;
-    };
+    // While it lives, the widgets' changes are the runtime's own being copied, not the user's.
+    [[nodiscard]] ScopedCount mirroringNow() { return ScopedCount(mirroring_); }
 
     X11Desktop& desktop() { return desktop_; }
     LockDefence& defence() { return defence_; }
