@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "forms/scoped_count.h"
+
 namespace forms {
 namespace {
 Engine* g_current = nullptr;
@@ -11,18 +13,6 @@ Engine* g_current = nullptr;
 constexpr int kMaxActivationRounds = 100;
 // A fault report is one line of a sensible length, whatever the exception said.
 constexpr std::size_t kMaxFaultText = 200;
-
-// One more event running while it lives, whichever way the event is left.
-class EventDepth {
-public:
-    explicit EventDepth(int& depth) : depth_(depth) { ++depth_; }
-    ~EventDepth() { --depth_; }
-    EventDepth(const EventDepth&) = delete;
-    EventDepth& operator=(const EventDepth&) = delete;
-
-private:
-    int& depth_;
-};
 
 std::string describe(std::exception_ptr fault) {
     std::string what;
@@ -71,7 +61,7 @@ template <class Fn>
 void Engine::dispatch(Fn&& fn) {
     if (ended_) return;
     {
-        EventDepth event(depth_);
+        const ScopedCount event(depth_);  // one more event running, whichever way it is left
         guarded(fn);
     }
     if (depth_ != 0) return;
@@ -248,7 +238,7 @@ void Engine::settle() {
         backend_.activated(*target);
         backend_.focusChanged(*target, target->activeControl_);
 
-        EventDepth event(depth_);
+        const ScopedCount event(depth_);  // one more event running, whichever way it is left
         guarded([&] {
             if (old && old->loaded()) old->Form_Deactivate();
             if (active_ == target && target->loaded()) target->Form_Activate();

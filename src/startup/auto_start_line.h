@@ -46,7 +46,7 @@ constexpr AutoStartFields<Char> SplitAutoStartLine(std::basic_string_view<Char> 
 // The mode letter an auto-start line asks for: the last character of its mode field when that
 // is a plain ASCII letter (a multi-byte character never ends in an ASCII byte); 0 otherwise.
 template <class Char>
-constexpr Char AutoStartModeLetter(const AutoStartFields<Char>& fields) {
+constexpr Char autoStartModeLetter(const AutoStartFields<Char>& fields) {
     if (fields.modeField.empty()) return Char(0);
     return fields.modeField.data()[fields.modeField.size() - 1];
 }

@@ -34,7 +34,7 @@ void Program::start() {
 }
 
 void Program::startResumed(const Module1::AutoStartFields& fields) {
-    engine_.start([&fields] { Module1::MainResumed(fields); });
+    engine_.start([&fields] { Module1::mainResumed(fields); });
 }
 
 void Program::endFromOutside() { engine_.terminate(); }

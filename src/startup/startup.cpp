@@ -17,18 +17,18 @@ void Main() {
     SetDefaultTags();
 }
 
-void MainResumed(const AutoStartFields& fields) {
-    StartFromFields(fields);
+void mainResumed(const AutoStartFields& fields) {
+    startFromFields(fields);
     SetDefaultTags();
 }
 
 // The line is read whole, however long; its fields are split as every reader splits them.
 void ParseAutoStart(const std::string& line) {
     const auto fields = SplitAutoStartLine(std::string_view(line));
-    StartFromFields({std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)});
+    startFromFields({std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)});
 }
 
-void StartFromFields(const AutoStartFields& fields) {
+void startFromFields(const AutoStartFields& fields) {
     // Of the mode field only its last character counts.
     const std::string mode = forms::LastChar(fields.mode);
 

@@ -16,12 +16,12 @@ struct AutoStartFields {
 void Main();
 // A lock brought back after the program before it ended abnormally: Main as it runs for an
 // auto-start line of these fields.
-void MainResumed(const AutoStartFields& fields);
-// An auto-start line: split into its fields (SplitAutoStartLine), then StartFromFields.
+void mainResumed(const AutoStartFields& fields);
+// An auto-start line: split into its fields (SplitAutoStartLine), then startFromFields.
 void ParseAutoStart(const std::string& line);
 // What an auto-start line does once split: fills the options dialog's boxes without showing
 // it and opens the window of the mode letter.
-void StartFromFields(const AutoStartFields& fields);
+void startFromFields(const AutoStartFields& fields);
 // Writes the six published options with their start-up defaults; the ticks stay as they are.
 void SetDefaultTags();
 

@@ -1,7 +1,7 @@
 // The pointer's display counter of the x11 user32 layer keeps counting past the end of an
 // int: every pointer move over a dialog adds 9999, so a counter of int width would wrap to a
 // large negative value, a hidden pointer, after about 215,000 moves. Runs on DISPLAY.
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <climits>
 #include <cstdint>
@@ -29,7 +29,8 @@ int main() {
         return 2;
     }
     forms::x11::Atoms atoms(display);
-    forms::x11::X11Desktop desktop(display, atoms);
+    forms::x11::InputGrabs grabs(display);
+    forms::x11::X11Desktop desktop(display, atoms, grabs);
 
     const std::int64_t shows = std::int64_t{INT_MAX} + 2;
     int reported = 0;

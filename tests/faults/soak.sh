@@ -83,6 +83,9 @@ for mode in a b; do
   events=$((moves + clicks + keystrokes))
 
   unlock "$mode" "$password"
+  # Random clicks on Ok and random Enters were wrong passwords in a row: the right one's check
+  # may wait the throttle's longest (30 s) before it runs.
+  wait_until 35 gone "$KARVELO_PID" || fail "lock screen $mode: the password after the soak: the program is still running"
   expect_exit "lock screen $mode: the password after the soak"
   keyboard_free || fail "lock screen $mode: the keyboard is still held after the unlock"
   mapped "$PANEL" || fail "lock screen $mode: the panel was not shown again"

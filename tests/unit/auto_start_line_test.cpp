@@ -36,7 +36,7 @@ TEST(AutoStartLine, SplitsAtEveryBackslashIntoThreeFields) {
         EXPECT_EQ(fields.password, c.password) << c.line;
         EXPECT_EQ(fields.marquee, c.marquee) << c.line;
         EXPECT_EQ(fields.modeField, c.modeField) << c.line;
-        EXPECT_EQ(AutoStartModeLetter(fields), c.mode) << c.line;
+        EXPECT_EQ(autoStartModeLetter(fields), c.mode) << c.line;
         // The password stands where the Windows and x11 blanking expect it.
         if (!fields.password.empty()) {
             EXPECT_EQ(c.line.substr(fields.kPasswordStart, fields.password.size()), c.password);
@@ -49,7 +49,7 @@ TEST(AutoStartLine, ReadsWideLinesAlike) {
     const auto fields = SplitAutoStartLine(line);
     EXPECT_EQ(fields.password, u"p\u00e4ss");
     EXPECT_EQ(fields.marquee, u"Hi");
-    EXPECT_EQ(AutoStartModeLetter(fields), u'b');
+    EXPECT_EQ(autoStartModeLetter(fields), u'b');
     static_assert(SplitAutoStartLine(std::string_view("\\a\\b\\c")).modeField == "c");
 }
 

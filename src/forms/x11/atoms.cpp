@@ -1,6 +1,7 @@
 #include "forms/x11/atoms.h"
 
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
+#include "forms/x11/shared/window_tree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,11 +91,9 @@ void setWmStateFlag(Display* d, const Atoms& atoms, Window w, Atom flag, bool on
 Window ancestorBelow(Display* d, Window w, Window below) {
     Window current = w;
     for (int depth = 0; depth < 16; ++depth) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, current, &rootReturn, &parent, &children, &n)) return current;
-        if (children) XFree(children);
+        const WindowTree tree(d, current);
+        if (!tree.ok()) return current;
+        const Window parent = tree.parent();
         if (parent == below || parent == 0) return current;
         current = parent;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The X atoms and the small property and window-manager helpers the backend shares.
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <vector>
 

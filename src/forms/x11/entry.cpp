@@ -10,12 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "forms/x11/early_cover.h"
-#include "forms/x11/guard_link.h"
-#include "forms/x11/lock_refusal.h"
-#include "forms/x11/program_module.h"
-#include "forms/x11/resume_record.h"
-#include "forms/x11/signals.h"
+#include "forms/x11/launch/early_cover.h"
+#include "forms/x11/lock/lock_refusal.h"
+#include "forms/x11/launch/program_module.h"
+#include "forms/x11/shared/resume_record.h"
+#include "forms/x11/launch/signals.h"
 #include "forms/x11/x11_backend.h"
 #include "startup/program.h"
 
@@ -59,23 +58,16 @@ int runProgram(const forms::x11::ProgramStart& start) {
 
     // The lock guard follows the lock state, and ends with the program only on an ordinary end.
     // A desktop where every lock is refused has no lock to guard.
-    std::optional<forms::x11::GuardLink> guard;
     if (!refusal) {
-        guard.emplace(start.display, start.guardSocket, start.guardPid, start.guardToldLock);
-        guard->onReleased = [&backend] { backend.retakeInput(); };
-        guard->onGuardId = [&backend](std::uint32_t id) { backend.trustGuard(id); };
-        if (guard->running()) guard->readWaiting();
-        backend.afterSync = [&guard, &program, &backend] {
-            auto fields = program.lockSnapshot();
-            if (!fields) return guard->follow(std::nullopt);
-            guard->follow(forms::x11::LockState{fields->mode.front(), std::move(fields->password),
-                                                std::move(fields->marquee), backend.lockWindows(),
-                                                backend.lockLayerNow()});
-        };
-        backend.guardKnowsLock = [&guard] { return guard->knowsLock(); };
-        backend.beforeGiveBack = [&guard, &program] {
-            if (!program.engine().endedByFault()) guard->endingOrdinarily();
-        };
+        backend.defence().linkGuard(
+            start.guardSocket, start.guardPid, start.guardToldLock,
+            [&program]() -> std::optional<forms::x11::LockFields> {
+                auto fields = program.lockSnapshot();
+                if (!fields) return std::nullopt;
+                return forms::x11::LockFields{fields->mode.front(), std::move(fields->password),
+                                              std::move(fields->marquee)};
+            },
+            [&backend] { backend.retakeInput(); });
     }
 
     if (const forms::x11::ResumeRecord* resume = start.resume) {
@@ -87,9 +79,6 @@ int runProgram(const forms::x11::ProgramStart& start) {
     // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();
     Fl::remove_fd(start.signals->fd());
-    backend.afterSync = nullptr;
-    backend.beforeGiveBack = nullptr;
-    backend.guardKnowsLock = nullptr;
     backend.beforeSync = nullptr;
     const int status = program.exitStatus();
     // A start that asked only for a lock the desktop cannot hold says so by its status too.

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <string>
 
-#include "forms/x11/app_icon.h"
+#include "forms/x11/widgets/app_icon.h"
 #include "forms/x11/atoms.h"
-#include "forms/x11/control_widgets.h"
-#include "forms/x11/cover_window.h"
-#include "forms/x11/look.h"
+#include "forms/x11/widgets/control_widgets.h"
+#include "forms/x11/shared/cover_window.h"
+#include "forms/x11/widgets/look.h"
 #include "forms/x11/x11_backend.h"
 
 namespace forms::x11 {
@@ -58,32 +58,30 @@ void FormWindow::hide() {
 
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
-bool FormWindow::wantsCover() const {
+bool FormWindow::wantsLockScreen() const {
     if (form_.borderStyle() != BorderStyle::None) return false;
     // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
     // desktop (on its way round the restore relay it is replaced within the same event).
-    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && cover_ && Fl_X::i(this) != nullptr);
+    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && lockScreen_ && Fl_X::i(this) != nullptr);
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
 
 void FormWindow::layout() {
     int x = 0, y = 0, w = 0, h = 0;
-    if (wantsCover()) {
+    if (wantsLockScreen()) {
         // The lock window around it covers every other monitor.
         const Rect monitor = backend_.firstMonitor();
         x = monitor.x;
         y = monitor.y;
         w = std::max(1, monitor.w);
         h = std::max(1, monitor.h);
-        offsetX_ = offsetY_ = 0;
     } else {
         const Offset frame = backend_.clientOffset(form_.borderStyle());
         x = toPixels(form_.left()) + frame.x;
         y = toPixels(form_.top()) + frame.y;
         w = std::max(1, toPixels(form_.scaleWidth()));
         h = std::max(1, toPixels(form_.scaleHeight()));
-        offsetX_ = offsetY_ = 0;
     }
     placeX_ = x;
     placeY_ = y;
@@ -93,9 +91,8 @@ void FormWindow::layout() {
         placing_ = false;
         size_range(w, h, w, h);
     }
-    backend_.whileMirroring([&] {
-        for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget, offsetX_, offsetY_);
-    });
+    const ScopedCount mirroring = backend_.mirroringNow();
+    for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget);
 }
 
 void FormWindow::mirrorForm() {
@@ -112,7 +109,8 @@ void FormWindow::mirrorForm() {
 
 void FormWindow::mirror(const Control& control) {
     if (Fl_Widget* w = widgetOf(control)) {
-        backend_.whileMirroring([&] { mirrorControl(control, *w, offsetX_, offsetY_); });
+        const ScopedCount mirroring = backend_.mirroringNow();
+        mirrorControl(control, *w);
     }
 }
 
@@ -123,14 +121,14 @@ Fl_Widget* FormWindow::widgetOf(const Control& control) const {
 }
 
 void FormWindow::realize() {
-    const bool cover = wantsCover();
-    if (shown() && cover != cover_) unrealize();
+    const bool cover = wantsLockScreen();
+    if (shown() && cover != lockScreen_) unrealize();
     layout();
     if (shown()) {
-        if (form_.windowState() == vbMinimized && !cover_) iconize();
+        if (form_.windowState() == vbMinimized && !lockScreen_) iconize();
         return;
     }
-    cover_ = cover;
+    lockScreen_ = cover;
     makeXWindow();
     if (form_.windowState() == vbMinimized && !cover) iconize();
 }
@@ -142,8 +140,8 @@ void FormWindow::unrealize() {
     lockWindow_ = 0;
 }
 
-bool FormWindow::restoreCover() {
-    if (!isCover() || !lockWindow_) return false;
+bool FormWindow::restoreLockScreen() {
+    if (!isLockScreen() || !lockWindow_) return false;
     Display* d = fl_display;
     bool restored = restoreCoverWindow(d, lockWindow_);
     XWindowAttributes attrs{};
@@ -181,7 +179,7 @@ void FormWindow::makeXWindow() {
                        FocusChangeMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                        PropertyChangeMask | PointerMotionMask;
     Window parent = RootWindow(d, fl_screen);
-    if (cover_) {
+    if (lockScreen_) {
         // The lock window, in the lock layer where no other client's window comes above it;
         // unmanaged by any window manager, as is the form's window in it.
         // (What happens to it comes to the backend as events of its parent, the layer.)
@@ -225,7 +223,7 @@ void FormWindow::setWindowHints(Window xid) {
     classHint.res_class = cls.data();
     XSetClassHint(d, xid, &classHint);
     label(label(), iconlabel());  // the title, now that the window exists
-    if (cover_) return;
+    if (lockScreen_) return;
 
     Atom deleteWindow = atoms.wmDeleteWindow;
     XSetWMProtocols(d, xid, &deleteWindow, 1);
@@ -274,7 +272,7 @@ void FormWindow::setWindowHints(Window xid) {
 
 void FormWindow::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
-    if (placing_ || !shown() || cover_ || retired_ || form_.moveable()) return;
+    if (placing_ || !shown() || lockScreen_ || retired_ || form_.moveable()) return;
     // FLTK reports here where the window system put the window. A window manager that moved a
     // form the user may not move gets it put back, once for each place it moves it to: one
     // that keeps it somewhere else on purpose is not asked again and again.
@@ -293,7 +291,7 @@ void FormWindow::draw() {
     draw_box(box(), 0, 0, w(), h(), color());
     // The form's picture sits at the top left of the client area, under the controls.
     if (form_.picture() == Picture::AppIcon) {
-        if (Fl_RGB_Image* picture = appIcon32()) picture->draw(offsetX_, offsetY_);
+        if (Fl_RGB_Image* picture = appIcon32()) picture->draw(0, 0);
     }
     draw_children();
 }
@@ -316,20 +314,19 @@ void FormWindow::pointerMoved(int x, int y) {
     lastPointerX_ = x;
     lastPointerY_ = y;
     Control* over = controlAt(x, y);
-    engine().userMouseMove(form_, over, toTwips(x - offsetX_), toTwips(y - offsetY_));
+    engine().userMouseMove(form_, over, toTwips(x), toTwips(y));
 }
 
 void FormWindow::applyFocus() {
     if (retired_ || !shown()) return;
     Control* c = form_.activeControl();
     Fl_Widget* w = c && engine().canReceiveInput(*c) ? widgetOf(*c) : nullptr;
-    backend_.whileMirroring([&] {
-        if (w) {
-            if (Fl::focus() != w) w->take_focus();
-        } else if (Fl::focus() && Fl::focus()->window() == this) {
-            Fl::focus(this);
-        }
-    });
+    const ScopedCount mirroring = backend_.mirroringNow();
+    if (w) {
+        if (Fl::focus() != w) w->take_focus();
+    } else if (Fl::focus() && Fl::focus()->window() == this) {
+        Fl::focus(this);
+    }
 }
 
 void FormWindow::onWidgetFocus(Control& control) {
@@ -381,7 +378,7 @@ int FormWindow::handle(int event) {
             const int fl = Fl::event_button();
             const int button = fl == FL_RIGHT_MOUSE ? 2 : fl == FL_MIDDLE_MOUSE ? 4 : 1;
             const bool dbl = fl == FL_LEFT_MOUSE && Fl::event_clicks() > 0;
-            engine().userMouseDown(form_, button, toTwips(x - offsetX_), toTwips(y - offsetY_));
+            engine().userMouseDown(form_, button, toTwips(x), toTwips(y));
             if (dbl && !retired_) engine().userDblClick(form_);
             return 1;
         }
@@ -397,7 +394,7 @@ int FormWindow::handle(int event) {
 
 // A lock screen's button checks the password typed into it.
 bool FormWindow::isLockButton(const Control& control) const {
-    return control.kind() == ControlKind::CommandButton && wantsCover();
+    return control.kind() == ControlKind::CommandButton && wantsLockScreen();
 }
 
 bool FormWindow::handleKey() {

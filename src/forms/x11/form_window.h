@@ -26,15 +26,15 @@ public:
     // The form window an X window is, if it is one of ours (kept with the X window itself).
     static FormWindow* ofXid(Window xid);
     // Borderless and maximised: covers the desktop.
-    bool wantsCover() const;
+    bool wantsLockScreen() const;
     bool isLockButton(const Control& control) const;
-    bool isCover() { return shown() && cover_; }
+    bool isLockScreen() { return shown() && lockScreen_; }
     Window xid();
     // A lock screen's lock window (the plain cover its window sits in); 0 for other forms.
     Window lockWindow() const { return lockWindow_; }
     // Puts a lock screen back as it was made after another client unmapped, moved or resized
     // its windows; returns whether anything had to be put back.
-    bool restoreCover();
+    bool restoreLockScreen();
 
     // Mirrors the model: the window's place and size, its caption and colour, every control.
     void layout();
@@ -75,14 +75,13 @@ private:
     X11Backend& backend_;
     Form& form_;
     std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
-    int offsetX_ = 0, offsetY_ = 0;
     // Where the runtime places the window; a place the window system chose instead.
     int placeX_ = 0, placeY_ = 0;
     int refusedX_ = -1, refusedY_ = -1;
     bool placing_ = false;
     // The last pointer position reported; a motion to the same spot is no move.
     int lastPointerX_ = -1, lastPointerY_ = -1;
-    bool cover_ = false;
+    bool lockScreen_ = false;
     bool retired_ = false;
     Window lockWindow_ = 0;
 };

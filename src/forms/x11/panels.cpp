@@ -1,4 +1,5 @@
 #include "forms/x11/panels.h"
+#include "forms/x11/shared/window_tree.h"
 
 #include <algorithm>
 
@@ -13,18 +14,14 @@ bool isDock(Display* d, const Atoms& atoms, Window w) {
 }
 
 void search(Display* d, const Atoms& atoms, Window parent, int depth, std::vector<Window>& found) {
-    Window rootReturn = 0, parentReturn = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &n)) return;
-    for (unsigned int i = 0; i < n; ++i) {
-        if (isDock(d, atoms, children[i])) {
-            found.push_back(children[i]);
+    const WindowTree tree(d, parent);
+    for (const Window child : tree) {
+        if (isDock(d, atoms, child)) {
+            found.push_back(child);
         } else if (depth + 1 < kMaxDepth) {
-            search(d, atoms, children[i], depth + 1, found);
+            search(d, atoms, child, depth + 1, found);
         }
     }
-    if (children) XFree(children);
 }
 }  // namespace
 

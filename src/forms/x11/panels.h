@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's panels: top-level windows of type _NET_WM_WINDOW_TYPE_DOCK. A reparenting
 // window manager puts a client inside a frame, so the search looks below the root's children too.
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <vector>
 

@@ -2,7 +2,8 @@
 // The x11 backend: the runtime's forms as FLTK windows, the user32 layer over Xlib, timers on
 // real time. Changes of which windows show, which is in front and which holds the keyboard are
 // gathered while a handler runs and put on screen together when it has finished, so a lock
-// screen that is replaced within one event never leaves the desktop uncovered.
+// screen that is replaced within one event never leaves the desktop uncovered. While a lock
+// screen is up, the lock's defence (lock/lock_defence.h) keeps it in place.
 #include "forms/x11/fltk_x.h"
 
 #include <chrono>
@@ -14,16 +15,12 @@
 #include "forms/backend.h"
 #include "forms/check_throttle.h"
 #include "forms/engine.h"
+#include "forms/scoped_count.h"
 #include "forms/x11/atoms.h"
 #include "forms/x11/due_timer.h"
-#include "forms/x11/early_cover.h"
-#include "forms/x11/intruders.h"
-#include "forms/x11/lock_layer.h"
-#include "forms/x11/monitors.h"
-#include "forms/x11/compositor_watch.h"
-#include "forms/x11/cover_window.h"
-#include "forms/x11/retry_backoff.h"
-#include "forms/x11/stacking.h"
+#include "forms/x11/launch/early_cover.h"
+#include "forms/x11/lock/lock_defence.h"
+#include "forms/x11/lock/monitors.h"
 #include "forms/x11/x11_desktop.h"
 
 namespace forms::x11 {
@@ -34,7 +31,7 @@ struct Offset {
     int x = 0, y = 0;
 };
 
-class X11Backend : public Backend {
+class X11Backend : public Backend, private LockHost {
 public:
     // Takes the display FLTK is to use (already open).
     explicit X11Backend(Display* display);
@@ -78,9 +75,11 @@ public:
     Rect firstMonitor() const;   // the primary monitor: where Screen.Width and Screen.Height come from
     Offset clientOffset(BorderStyle style) const;
     bool mirroring() const { return mirroring_ > 0; }
-    void whileMirroring(const std::function<void()>& fn);
+    // While it lives, the widgets' changes are the runtime's own being copied, not the user's.
+    [[nodiscard]] ScopedCount mirroringNow() { return ScopedCount(mirroring_); }
 
     X11Desktop& desktop() { return desktop_; }
+    LockDefence& defence() { return defence_; }
     // Run first thing in every sync, before the handlers' changes are put on screen (where a
     // lock the desktop cannot hold is refused).
     std::function<void()> beforeSync;
@@ -89,88 +88,52 @@ public:
     // now or, after several wrong ones in a row, once the throttle's wait is over. A press while
     // one waits joins it.
     void pressLockButton(Control& button, bool byEnter);
-
-    // For the lock guard: a hook run after every sync (the lock state may have changed) and one
-    // run when the program has ended, before the desktop is given back; and taking keyboard and
-    // pointer at once when the guard let go.
-    std::function<void()> afterSync;
-    std::function<void()> beforeGiveBack;
-    // Whether the guard knows a lock is up, and so brings it back if the program dies.
-    std::function<bool()> guardKnowsLock;
+    // The guard handed keyboard and pointer back: the focus is given again, so the toolkit sees
+    // it arrive with the keyboard ours.
     void retakeInput();
-    // The lock layer of the default screen, taken when the first lock window is made and held
-    // while any is up: the parent of every lock window.
-    Window lockLayerParent();
-    // The parent the lock windows have now (0 while no lock layer is held).
-    Window lockLayerNow() const;
-    // The lock windows now up, bottom to top (what the guard's cover keeps directly below).
-    std::vector<Window> lockWindows() const;
-    // An id made by the guard's X connection: its windows are the lock's own, never another
-    // program's put over the lock.
-    void trustGuard(XID anyIdOfGuard) { intruders_.trust(anyIdOfGuard); }
+    // The parent of every lock window (see LockDefence).
+    Window lockLayerParent() { return defence_.lockLayerParent(); }
 
 private:
+    // What the lock's defence asks of the windows.
+    std::vector<Window> lockWindows() const override;
+    Window focusTarget() const override;
+    bool ownsXid(Window xid) const override;
+    StackOrder stackOrder() const override;
+    bool isLockScreen(Window xid) const override;
+    bool restoreLockScreens() override;
+
     FormWindow* windowOf(const Form& form) const;
     FormWindow* windowOfHandle(user32::Hwnd handle) const;
     FormWindow* windowOfXid(Window xid) const;
-    bool ownsXid(Window xid) const;
     // Where a key reported to a window not of ours goes while a lock screen is up (none else).
     FormWindow* lockKeyTarget(Window xid) const;
-    FormWindow* shownCover() const;
+    // The active form's window if it shows, else the lock screen; none while no lock screen is up.
+    FormWindow* lockFocusWindow() const;
+    FormWindow* shownLockScreen() const;
     void loopOnce();
     void giveBackDesktop();
     // Whether any window was shown or hidden.
     bool showAndHide();
     void bringForward();
-    void holdLock();
     bool ourWindowsInFront();
-    // lockOnly: only the lock windows, in their layer (answering an event about the layer).
-    void restack(bool lockOnly = false);
-    void onLayerEvent(const XEvent& event);
-    bool isOurLockWindow(Window xid) const;
-    bool cutOffIntruderInside(const XEvent& event);
     void takeDownEarlyCover();
-    void grabPointer();
-    void reportGrabs(bool lockUp);
-    void coverOtherScreens();
-    void releaseLockLayers();
-    // The root of a screen changed size: every cover on it follows.
-    void rootResized(int screen, Extent extent);
-    Extent rootExtentOf(int screen) const;
-    // A compositor came to a screen whose overlay holds the lock: the lock goes to the root.
-    void leaveOverlay(int screen);
-    void defend();
-    bool isLayerParent(Window xid) const;
-    bool isScreenCover(Window xid) const;
-    bool grabPending() const;
-    void scheduleGuard();
-    void onXEvent(const XEvent& event);
+    // The lock screens go to the primary monitor again (it moved or changed size).
+    void layOutLockScreens();
     static int systemHandler(void* event, void* data);
+    bool onMonitorEvent(const XEvent& event);
+    void onRootEvent(const XEvent& event);
+    void onFormWindowEvent(const XEvent& event);
     void onTimer();
     void runLockCheck(Control& button, bool byEnter);
     void onLockCheckDue();
-    static void onGuard(void* data);
 
     Display* display_;
     Atoms atoms_;
+    // The defence before the desktop: the desktop takes the keyboard through its grabs.
+    LockDefence defence_;
     X11Desktop desktop_;
     Monitors monitors_;
-    Stacking stacking_;
-    Stacking lockStacking_;
-    Intruders intruders_;
-    CompositorWatch compositorWatch_;
-    // Per screen, while a lock is up: the lock layer, and on every screen but the default one a
-    // plain cover in it (the lock screens cover the default one).
-    struct ScreenLock {
-        LockLayer layer;
-        Window cover = 0;
-        // Under the overlay, at the top of the root's own children: what shows in the moment
-        // another client has unmapped the overlay and the lock has not yet mapped it again.
-        Window backstop = 0;
-        // The root's size as last heard of: what the covers on this screen are made to.
-        Extent root;
-    };
-    std::vector<ScreenLock> screenLocks_;
     Engine* engine_ = nullptr;
     bool ended_ = false;
     bool leftToGuard_ = false;
@@ -191,28 +154,8 @@ private:
     std::vector<std::unique_ptr<FormWindow>> retired_;   // destroyed forms, taken down at the next sync
     Form* toActivate_ = nullptr;
     bool focusDirty_ = false;
-    bool stackDirty_ = false;
-    bool guardScheduled_ = false;
-    bool pointerHeld_ = false;
-    bool pointerRefused_ = false;
-    // Whether a refused grab was reported on stderr (and its taking is still to be reported).
-    bool keyboardReported_ = false;
-    bool pointerReported_ = false;
-    // Another client may have unmapped, moved or resized a lock window or a layer.
-    bool defendCheck_ = false;
-    // Both grabs are taken anew at the next sync (after a lock window was put back).
-    bool regrab_ = false;
-    // Whether the focus may have gone to another client since it was last looked at.
-    bool focusCheck_ = true;
     Window ownFocusRequest_ = 0;
     std::chrono::steady_clock::time_point ownFocusAt_{};
-    // Taking the focus back from a client that keeps taking it, and a grab another client
-    // keeps, are tried less and less often: a lock that cannot have them costs next to nothing
-    // (the keys come to it through the grab all the same).
-    RetryBackoff focusBackoff_{std::chrono::milliseconds(20), std::chrono::seconds(1), std::chrono::seconds(3)};
-    RetryBackoff grabBackoff_{std::chrono::milliseconds(20), std::chrono::milliseconds(500), std::chrono::seconds(3)};
-    bool focusRetryDue_ = false;
-    std::chrono::steady_clock::time_point guardDueAt_{};
 };
 
 }  // namespace forms::x11

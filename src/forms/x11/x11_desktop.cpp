@@ -1,6 +1,6 @@
 #include "forms/x11/x11_desktop.h"
 
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,8 @@
 
 namespace forms::x11 {
 
-X11Desktop::X11Desktop(Display* display, const Atoms& atoms) : display_(display), atoms_(atoms) {
+X11Desktop::X11Desktop(Display* display, const Atoms& atoms, InputGrabs& grabs)
+    : display_(display), atoms_(atoms), grabs_(grabs) {
     // The server answers a client by the XFixes version it announced; hiding the pointer needs 4.
     int major = 4, minor = 0;
     XFixesQueryVersion(display_, &major, &minor);
@@ -95,36 +96,23 @@ user32::Bool X11Desktop::SystemParametersInfoA(user32::Uint action, user32::Uint
         const user32::Bool old = saver_ ? 1 : 0;
         std::memcpy(pvParam, &old, sizeof old);
     }
+    // The backend applies the flag with holdKeyboard once the handler that set it has finished:
+    // a flag turned off and on again within one event never lets go of the keyboard.
     saver_ = param != 0;
-    if (!grabAtSync) holdKeyboard();
     return 1;
 }
 
-bool X11Desktop::grabKeyboard() {
-    // Owner events: keys for our own windows reach them as usual; every other key is ours.
-    const int status = XGrabKeyboard(display_, DefaultRootWindow(display_), True, GrabModeAsync, GrabModeAsync,
-                                     CurrentTime);
-    grabbed_ = status == GrabSuccess;
-    return grabbed_;
-}
-
+// Owner events: keys for our own windows reach them as usual; every other key is ours.
 void X11Desktop::holdKeyboard(bool again) {
     const bool wanted = saver_ && !alone_ && (!mayHoldKeyboard || mayHoldKeyboard());
-    if (wanted && (again || !grabbed_)) {
-        grabKeyboard();
-    } else if (!wanted && grabbed_ && !leftToGuard_) {
-        XUngrabKeyboard(display_, CurrentTime);
-        grabbed_ = false;
-    }
-    refused_ = wanted && !grabbed_;
+    if (wanted) grabs_.takeKeyboard(DefaultRootWindow(display_), true, again);
+    else if (!leftToGuard_) grabs_.releaseKeyboard();
     XFlush(display_);
 }
 
 void X11Desktop::giveBack() {
     if (leftToGuard_) return;
-    if (grabbed_) XUngrabKeyboard(display_, CurrentTime);
-    grabbed_ = false;
-    refused_ = false;
+    grabs_.releaseKeyboard();
     saver_ = false;
     showPanels();
     if (counter_ < 0) {

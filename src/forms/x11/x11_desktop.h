@@ -6,13 +6,14 @@
 // The grab is held while the flag is on and one of our windows is in front (a lock screen, or
 // the keyboard focus in one of ours): a grab kept while the user works in other programs would
 // take their keyboard away, where the flag on Windows only stops Ctrl-Alt-Delete.
-#include "forms/x11/xlib.h"
+#include "forms/x11/shared/xlib.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "forms/x11/atoms.h"
+#include "forms/x11/shared/grabs.h"
 #include "lockdown/user32.h"
 
 namespace forms::x11 {
@@ -24,16 +25,14 @@ public:
     // The handle FindWindowA gives for the taskbar: all the desktop's panels together.
     static constexpr user32::Hwnd kPanels = user32::kTaskbarWindow;
 
-    X11Desktop(Display* display, const Atoms& atoms);
+    // grabs: the lock's, where the keyboard is taken.
+    X11Desktop(Display* display, const Atoms& atoms, InputGrabs& grabs);
 
     // Wired by the backend: whether a handle is one of our windows, and keeping one above others.
     std::function<bool(user32::Hwnd)> isOwnWindow;
     std::function<void(user32::Hwnd)> keepAbove;
     // Whether our windows are in front, so the keyboard may be held.
     std::function<bool()> mayHoldKeyboard;
-    // Set by the backend, which applies the protection flag with holdKeyboard once the handler
-    // that set it has finished (a flag turned off and on again within one event never lets go).
-    bool grabAtSync = false;
 
     int ShowCursor(user32::Bool show) override;
     user32::Bool SetCursorPos(int x, int y) override;
@@ -45,9 +44,9 @@ public:
 
     std::int64_t cursorCounter() const { return counter_; }
     bool saverRunning() const { return saver_; }
-    bool keyboardHeld() const { return grabbed_; }
+    bool keyboardHeld() const { return grabs_.keyboard().held(); }
     // The keyboard was wanted at the last holdKeyboard and another client had it.
-    bool keyboardRefused() const { return refused_; }
+    bool keyboardRefused() const { return grabs_.keyboard().refused(); }
     // Takes or lets go of the keyboard as the flag and our windows now ask; `again` grabs anew
     // even when held (something of ours, a menu, may have let go). Another client holding the
     // keyboard makes the grab fail: the caller tries again later.
@@ -69,19 +68,17 @@ public:
     void leaveDesktopAlone() { alone_ = true; }
 
 private:
-    bool grabKeyboard();
     void showPointer(bool shown);
     void hidePanels();
     void showPanels();
 
     Display* display_;
     const Atoms& atoms_;
+    InputGrabs& grabs_;
     // Wider than what ShowCursor reports: each pointer move over a dialog adds 9999, and an
     // int would wrap to a hidden pointer after a couple of hundred thousand moves.
     std::int64_t counter_ = 0;
     bool saver_ = false;
-    bool grabbed_ = false;
-    bool refused_ = false;
     std::vector<Window> hiddenPanels_;
     bool panelsHidden_ = false;
     bool leftToGuard_ = false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/x11/command_line.h"
+#include "forms/x11/launch/command_line.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "forms/x11/descriptor_arguments.h"
-#include "forms/x11/resume_record.h"
+#include "forms/x11/launch/descriptor_arguments.h"
+#include "forms/x11/shared/resume_record.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "forms/x11/monitors.h"
+#include "forms/x11/lock/monitors.h"
 
 namespace {
 

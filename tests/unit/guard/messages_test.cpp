@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 
 namespace guard = forms::x11::guard;
 using guard::Verdict;
@@ -89,8 +89,8 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
         {"a lock one byte long", longer, Verdict::Length},
         {"a lock's window count lying", withField(good, kWindowCountAt, 2), Verdict::Length},
         {"a lock's password length lying", withField(good, kPasswordLengthAt, 1), Verdict::Length},
-        {"too many windows", withField(good, kWindowCountAt, guard::kMaxWindows + 1), Verdict::Limit},
-        {"a password past the limit", withField(good, kPasswordLengthAt, guard::kMaxText + 1), Verdict::Limit},
+        {"too many windows", withField(good, kWindowCountAt, forms::x11::kMaxLockWindows + 1), Verdict::Limit},
+        {"a password past the limit", withField(good, kPasswordLengthAt, forms::x11::kMaxLockText + 1), Verdict::Limit},
         {"lengths that wrap around", withField(good, kMarqueeLengthAt, 0xffffffffu), Verdict::Limit},
         {"an unknown mode", locked('c', {1}, "pw", "M"), Verdict::Malformed},
         {"padding set", badPad, Verdict::Malformed},
@@ -104,8 +104,8 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
 }
 
 TEST(GuardMessages, TheLargestLockFitsAndOneMoreByteDoesNot) {
-    const std::vector<std::uint32_t> windows(guard::kMaxWindows, 5);
-    const std::string text(guard::kMaxText, 'x');
+    const std::vector<std::uint32_t> windows(forms::x11::kMaxLockWindows, 5);
+    const std::string text(forms::x11::kMaxLockText, 'x');
     auto message = locked('a', windows, text, text);
     EXPECT_EQ(message.size(), guard::largestProgramMessage());
     guard::ProgramWord word;

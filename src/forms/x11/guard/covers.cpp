@@ -1,8 +1,6 @@
 #include "forms/x11/guard/covers.h"
 
-#include <X11/extensions/Xcomposite.h>
-
-#include "forms/x11/lock_layer.h"
+#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11::guard {
 namespace {
@@ -24,13 +22,11 @@ Covers::Covers(Display* display) : display_(display), screens_(ScreenCount(displ
         // Selected before the size is read: a growth in between is reported, not missed.
         XSelectInput(display_, root, kRootMask);
         XWindowAttributes attrs{};
-        if (XGetWindowAttributes(display_, root, &attrs) && attrs.width > 0 && attrs.height > 0) {
-            covers_[s].width = static_cast<unsigned>(attrs.width);
-            covers_[s].height = static_cast<unsigned>(attrs.height);
-        } else {
-            covers_[s].width = static_cast<unsigned>(DisplayWidth(display_, s));
-            covers_[s].height = static_cast<unsigned>(DisplayHeight(display_, s));
-        }
+        if (XGetWindowAttributes(display_, root, &attrs) && attrs.width > 0 && attrs.height > 0)
+            covers_[s].root = {static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height)};
+        else
+            covers_[s].root = {static_cast<unsigned>(DisplayWidth(display_, s)),
+                               static_cast<unsigned>(DisplayHeight(display_, s))};
     }
 }
 
@@ -41,9 +37,11 @@ Covers::~Covers() {
 }
 
 void Covers::holdOverlay(int screen) {
-    if (covers_[screen].overlayHeld) return;
-    covers_[screen].layer = XCompositeGetOverlayWindow(display_, RootWindow(display_, screen));
-    covers_[screen].overlayHeld = true;
+    if (!covers_[screen].layer.overlay) covers_[screen].layer = forms::x11::holdOverlay(display_, screen);
+}
+
+void Covers::acquireLayer(int screen) {
+    if (!covers_[screen].layer.overlay) covers_[screen].layer = acquireLockLayer(display_, screen);
 }
 
 void Covers::ensureWindow(int screen, Window parent) {
@@ -51,25 +49,19 @@ void Covers::ensureWindow(int screen, Window parent) {
     if (cover.window && cover.parent == parent) return;
     if (cover.window) XDestroyWindow(display_, cover.window);
     if (screen == DefaultScreen(display_)) anchor_ = 0;  // it went with its cover
-    XSetWindowAttributes attrs{};
-    attrs.override_redirect = True;
-    attrs.background_pixel = BlackPixel(display_, screen);
-    attrs.event_mask = kCoverMask | cover.extraMask;
-    cover.window = XCreateWindow(display_, parent, 0, 0, cover.width, cover.height, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    cover.window = makeCoverWindow(display_, screen, parent, BlackPixel(display_, screen), kCoverMask | cover.extraMask);
+    // Made to the root's size as the server has it; kept to the size last heard of.
+    fitCoverWindow(display_, cover.window, cover.root);
     cover.parent = parent;
 }
 
 void Covers::placeBelow(const Window* windows, unsigned count) {
     // Where each of the program's windows lives: its screen (by root) and its parent.
-    Placed placed[64];
+    Placed placed[kMaxLockWindows];
     unsigned known = 0;
-    for (unsigned i = 0; i < count && known < 64; ++i) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, windows[i], &root, &parent, &children, &n)) continue;
-        if (children) XFree(children);
-        placed[known++] = {root, parent};
+    for (unsigned i = 0; i < count && known < kMaxLockWindows; ++i) {
+        const WindowTree tree(display_, windows[i]);
+        if (tree.ok()) placed[known++] = {tree.root(), tree.parent()};
     }
     for (int s = 0; s < screens_; ++s) {
         const Window root = RootWindow(display_, s);
@@ -79,12 +71,8 @@ void Covers::placeBelow(const Window* windows, unsigned count) {
         if (!parent) {
             // No lock window of the program's here: the cover alone keeps this screen, on top
             // of the screen's lock layer.
-            if (!covers_[s].overlayHeld) {
-                const LockLayer layer = acquireLockLayer(display_, s);
-                covers_[s].overlayHeld = layer.overlay;
-                covers_[s].layer = layer.parent;
-            }
-            ensureWindow(s, covers_[s].overlayHeld ? covers_[s].layer : root);
+            acquireLayer(s);
+            ensureWindow(s, covers_[s].layer.overlay ? covers_[s].layer.parent : root);
             XMapRaised(display_, covers_[s].window);
             continue;
         }
@@ -93,17 +81,12 @@ void Covers::placeBelow(const Window* windows, unsigned count) {
         if (parent != root) holdOverlay(s);
         ensureWindow(s, parent);
         // Directly below the lowest of the program's windows there (children come bottom first).
-        Window r = 0, p = 0, *children = nullptr;
-        unsigned n = 0;
         Window lowest = 0;
-        if (XQueryTree(display_, parent, &r, &p, &children, &n)) {
-            for (unsigned c = 0; c < n && !lowest; ++c)
-                for (unsigned i = 0; i < count; ++i)
-                    if (children[c] == windows[i]) {
-                        lowest = children[c];
-                        break;
-                    }
-            if (children) XFree(children);
+        const WindowTree tree(display_, parent);
+        for (const Window child : tree) {
+            for (unsigned i = 0; i < count && !lowest; ++i)
+                if (child == windows[i]) lowest = child;
+            if (lowest) break;
         }
         if (lowest) {
             XWindowChanges changes{};
@@ -121,8 +104,8 @@ void Covers::hide() {
     holdOnTop(false);
     for (int s = 0; s < screens_; ++s) {
         if (covers_[s].window) XUnmapWindow(display_, covers_[s].window);
-        if (covers_[s].overlayHeld) XCompositeReleaseOverlayWindow(display_, RootWindow(display_, s));
-        covers_[s].overlayHeld = false;
+        releaseLockLayer(display_, s, covers_[s].layer);
+        covers_[s].layer = {};
     }
     shown_ = false;
     XFlush(display_);
@@ -151,23 +134,18 @@ void Covers::selectOnParent(int s) {
 
 void Covers::rootResized(int s, unsigned width, unsigned height) {
     ScreenCover& cover = covers_[s];
-    if (width == cover.width && height == cover.height) return;
-    cover.width = width;
-    cover.height = height;
-    if (cover.window) XResizeWindow(display_, cover.window, width, height);
-    if (anchor_ && s == DefaultScreen(display_)) XResizeWindow(display_, anchor_, width, height);
+    if (width == cover.root.width && height == cover.root.height) return;
+    cover.root = {width, height};
+    fitCoverWindow(display_, cover.window, cover.root);
+    if (anchor_ && s == DefaultScreen(display_)) fitCoverWindow(display_, anchor_, cover.root);
 }
 
 Window Covers::promptWindow() {
     const int s = DefaultScreen(display_);
     ScreenCover& cover = covers_[s];
     if (!cover.window) {
-        if (!cover.overlayHeld) {
-            const LockLayer layer = acquireLockLayer(display_, s);
-            cover.overlayHeld = layer.overlay;
-            cover.layer = layer.parent;
-        }
-        ensureWindow(s, cover.overlayHeld ? cover.layer : RootWindow(display_, s));
+        acquireLayer(s);
+        ensureWindow(s, cover.layer.overlay ? cover.layer.parent : RootWindow(display_, s));
         selectOnParent(s);
         shown_ = true;
     }
@@ -184,7 +162,7 @@ Window Covers::grabWindow() {
     if (!anchor_) {
         XSetWindowAttributes attrs{};
         attrs.event_mask = StructureNotifyMask;
-        anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, covers_[s].width, covers_[s].height, 0, 0,
+        anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, covers_[s].root.width, covers_[s].root.height, 0, 0,
                                 InputOnly, CopyFromParent, CWEventMask, &attrs);
     }
     XMapWindow(display_, anchor_);
@@ -223,9 +201,8 @@ void Covers::onEvent(const XEvent& e) {
             const int s = screenOfCover(e.xconfigure.window);
             if (s >= 0) {
                 const XConfigureEvent& c = e.xconfigure;
-                if (c.x != 0 || c.y != 0 || c.width != static_cast<int>(covers_[s].width) ||
-                    c.height != static_cast<int>(covers_[s].height))
-                    XMoveResizeWindow(display_, covers_[s].window, 0, 0, covers_[s].width, covers_[s].height);
+                if (!coverInPlace(c.x, c.y, c.width, c.height, covers_[s].root))
+                    fitCoverWindow(display_, covers_[s].window, covers_[s].root);
             } else if (onTop_) {
                 // A sibling moved in the stack: ours goes back on top.
                 raiseAll();

@@ -8,6 +8,10 @@
 // one far larger than the screen would cost the server that much memory).
 #include <X11/Xlib.h>
 
+#include "forms/x11/shared/cover_window.h"
+#include "forms/x11/shared/lock_limits.h"
+#include "forms/x11/shared/lock_layer.h"
+
 namespace forms::x11::guard {
 
 class Covers {
@@ -39,16 +43,14 @@ private:
     struct ScreenCover {
         Window window = 0;
         Window parent = 0;
-        Window layer = 0;  // the overlay window while it is held
-        bool overlayHeld = false;
-        unsigned width = 1;  // the root's size
-        unsigned height = 1;
+        LockLayer layer;  // overlay: the overlay window is held
+        Extent root;      // the root's size
         long extraMask = 0;  // events asked of the cover beyond the usual
     };
-    static constexpr int kMaxScreens = 16;
 
     void ensureWindow(int screen, Window parent);
     void holdOverlay(int screen);
+    void acquireLayer(int screen);
     int screenOfCover(Window window) const;
     void raiseAll();
     void selectOnParent(int screen);

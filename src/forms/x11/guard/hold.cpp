@@ -4,7 +4,7 @@
 
 namespace forms::x11::guard {
 
-Hold::Hold(Display* display) : display_(display) {
+Hold::Hold(Display* display) : display_(display), grabs_(display) {
     int event = 0, error = 0, major = 4, minor = 0;
     // Hiding the cursor came with version 4; the server must be told the version we speak.
     xfixes_ = XFixesQueryExtension(display_, &event, &error) && XFixesQueryVersion(display_, &major, &minor) &&
@@ -12,7 +12,10 @@ Hold::Hold(Display* display) : display_(display) {
 }
 
 bool Hold::take(Window window, bool lost) {
-    if (lost) keyboard_ = pointer_ = false;
+    if (lost) {
+        grabs_.forgetKeyboard();
+        grabs_.forgetPointer();
+    }
     if (wanted_ && window == window_) return retry();
     if (wanted_) release();
     wanted_ = true;
@@ -26,21 +29,19 @@ bool Hold::take(Window window, bool lost) {
 
 bool Hold::retry() {
     if (!wanted_) return false;
-    if (!keyboard_)
-        keyboard_ = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    if (!pointer_)
-        pointer_ = XGrabPointer(display_, window_, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-                                GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    // Without owner events: everything typed is the guard's, whatever window has the focus.
+    const bool keyboard = grabs_.takeKeyboard(window_, false);
+    const bool pointer = grabs_.takePointer(window_, false);
     XFlush(display_);
-    return keyboard_ && pointer_;
+    return keyboard && pointer;
 }
 
 void Hold::release() {
-    if (keyboard_) XUngrabKeyboard(display_, CurrentTime);
-    if (pointer_) XUngrabPointer(display_, CurrentTime);
+    grabs_.releaseKeyboard();
+    grabs_.releasePointer();
     if (cursorHidden_)
         for (int s = 0; s < ScreenCount(display_); ++s) XFixesShowCursor(display_, RootWindow(display_, s));
-    keyboard_ = pointer_ = cursorHidden_ = wanted_ = false;
+    cursorHidden_ = wanted_ = false;
     window_ = 0;
     XFlush(display_);
 }

@@ -4,6 +4,8 @@
 // connection close), and the pointer hidden on every screen.
 #include <X11/Xlib.h>
 
+#include "forms/x11/shared/grabs.h"
+
 namespace forms::x11::guard {
 
 class Hold {
@@ -17,7 +19,7 @@ public:
     bool take(Window window, bool lost = false);
     // One more try for what is not held yet; returns whether both are held.
     bool retry();
-    bool pending() const { return wanted_ && !(keyboard_ && pointer_); }
+    bool pending() const { return wanted_ && !(grabs_.keyboard().held() && grabs_.pointer().held()); }
     bool wanted() const { return wanted_; }
     // Lets both go and shows the pointer again.
     void release();
@@ -26,8 +28,7 @@ private:
     Display* display_;
     Window window_ = 0;
     bool wanted_ = false;
-    bool keyboard_ = false;
-    bool pointer_ = false;
+    InputGrabs grabs_;
     bool cursorHidden_ = false;
     bool xfixes_ = false;
 };

@@ -17,8 +17,9 @@
 
 namespace {
 
-// Windows of a program that just died, and stacking against them, fail now and then: a
-// guard that stopped on that would be no guard.
+// The guard's X error policy: every error is dropped, unsaid. Windows of a program that just
+// died, and stacking against them, fail now and then: a guard that stopped on that would be
+// no guard, and one that said each would fill the log while it holds the screen.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 bool parseFd(const char* text, int& out) {

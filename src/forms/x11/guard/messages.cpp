@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 
 namespace forms::x11::guard {
 
-std::size_t largestProgramMessage() { return lockedMessageSize(kMaxWindows, kMaxText, kMaxText); }
+std::size_t largestProgramMessage() { return lockedMessageSize(kMaxLockWindows, kMaxLockText, kMaxLockText); }
 
 Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramWord& out) {
     out = ProgramWord{};
@@ -25,7 +25,7 @@ Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramW
     LockedHeader header;
     if (size < sizeof header) return Verdict::Length;
     std::memcpy(&header, message, sizeof header);
-    if (header.windowCount > kMaxWindows || header.passwordLength > kMaxText || header.marqueeLength > kMaxText)
+    if (header.windowCount > kMaxLockWindows || header.passwordLength > kMaxLockText || header.marqueeLength > kMaxLockText)
         return Verdict::Limit;
     // Within the limits the sum cannot overflow.
     if (size != lockedMessageSize(header.windowCount, header.passwordLength, header.marqueeLength))

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 
 namespace forms::x11::guard {
 namespace {
@@ -33,7 +33,7 @@ Prompt::~Prompt() {
 }
 
 bool Prompt::show(Window cover) {
-    if (!typed_.open(kMaxText)) return false;
+    if (!typed_.open(kMaxLockText)) return false;
     if (!gc_) {
         // A core font the server has in any installation, larger ones first; without one the
         // server's default font draws the text.
@@ -50,7 +50,7 @@ bool Prompt::show(Window cover) {
         }
         gc_ = XCreateGC(display_, cover, mask, &values);
     }
-    cover_ = cover;
+    lockScreen_ = cover;
     status_ = Showing::Asking;
     draw();
     return true;
@@ -58,12 +58,12 @@ bool Prompt::show(Window cover) {
 
 void Prompt::line(int row, const char* text, int length) {
     const int height = font_ ? font_->ascent + font_->descent + 6 : 18;
-    XDrawString(display_, cover_, gc_, kLeft, kTop + row * height, text, length);
+    XDrawString(display_, lockScreen_, gc_, kLeft, kTop + row * height, text, length);
 }
 
 void Prompt::draw() {
-    if (!cover_) return;
-    XClearWindow(display_, cover_);
+    if (!lockScreen_) return;
+    XClearWindow(display_, lockScreen_);
     line(0, kAskLine, static_cast<int>(std::strlen(kAskLine)));
     char stars[kMostStars];
     const std::size_t count = typed_.characters() < kMostStars ? typed_.characters() : kMostStars;
@@ -75,8 +75,8 @@ void Prompt::draw() {
 }
 
 bool Prompt::onEvent(const XEvent& event, std::int64_t now) {
-    if (!cover_) return false;
-    if (event.type == Expose && event.xexpose.window == cover_ && event.xexpose.count == 0) draw();
+    if (!lockScreen_) return false;
+    if (event.type == Expose && event.xexpose.window == lockScreen_ && event.xexpose.count == 0) draw();
     if (event.type != KeyPress || event.xkey.send_event) return false;
     // What is typed while a check waits is not part of it; the check's answer comes first.
     if (status_ == Showing::Waiting) return false;

@@ -25,7 +25,7 @@ public:
     // Shows the prompt on `cover` (a window of the default screen, kept on top by the guard);
     // false when it cannot be (no memory for what is typed).
     bool show(Window cover);
-    bool shown() const { return cover_ != 0; }
+    bool shown() const { return lockScreen_ != 0; }
     // A key or an exposure; true when the right password has been checked.
     bool onEvent(const XEvent& event, std::int64_t now);
     // A check that was waiting for its time runs now if due; true when it was the right password.
@@ -41,7 +41,7 @@ private:
 
     Display* display_;
     const Secret& secret_;
-    Window cover_ = 0;
+    Window lockScreen_ = 0;
     GC gc_ = nullptr;
     XFontStruct* font_ = nullptr;
     TypedLine typed_;

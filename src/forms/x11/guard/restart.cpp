@@ -8,9 +8,9 @@
 
 #include <cstdio>
 
-#include "forms/x11/guard/guard_protocol.h"
-#include "forms/x11/guard/sender.h"
-#include "forms/x11/resume_record.h"
+#include "forms/x11/shared/guard_protocol.h"
+#include "forms/x11/shared/guard_sender.h"
+#include "forms/x11/shared/resume_record.h"
 
 namespace forms::x11::guard {
 

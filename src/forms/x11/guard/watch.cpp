@@ -14,9 +14,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "forms/x11/guard/guard_protocol.h"
+#include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/guard/restart.h"
-#include "forms/x11/guard/sender.h"
+#include "forms/x11/shared/guard_sender.h"
 
 namespace forms::x11::guard {
 namespace {
@@ -282,7 +282,7 @@ void Watch::onLocked(const ProgramWord& word) {
     lockUp_ = true;
     // Below the lock screen: while the program lives the lock screen is what shows.
     if (word.windowCount > 0) {
-        Window windows[kMaxWindows];
+        Window windows[kMaxLockWindows];
         for (std::uint32_t i = 0; i < word.windowCount; ++i) windows[i] = windowOf(word, i);
         covers_.placeBelow(windows, word.windowCount);
     }

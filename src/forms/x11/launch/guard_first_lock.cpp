@@ -1,0 +1,42 @@
+#include "forms/x11/launch/guard_first_lock.h"
+
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "forms/x11/shared/guard_protocol.h"
+#include "startup/auto_start_line.h"
+
+namespace forms::x11 {
+
+bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, const char* line) {
+    if (socket < 0 || !cover.up() || !line) return false;
+    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line));
+    const char mode = karvelo::autoStartModeLetter(fields);
+    if (mode != 'a' && mode != 'b') return false;
+    // Refused by the launcher before this; kept so that no message is ever cut.
+    if (fields.password.size() > kMaxLockText || fields.marquee.size() > kMaxLockText) return false;
+
+    std::uint32_t windows[kMaxScreens];
+    const auto count = static_cast<std::uint32_t>(cover.screens());
+    for (std::uint32_t s = 0; s < count; ++s) windows[s] = static_cast<std::uint32_t>(cover.window(static_cast<int>(s)));
+    const auto passwordLength = static_cast<std::uint32_t>(fields.password.size());
+    const auto marqueeLength = static_cast<std::uint32_t>(fields.marquee.size());
+    const std::size_t size = guard::lockedMessageSize(count, passwordLength, marqueeLength);
+    auto* message = static_cast<unsigned char*>(std::malloc(size));
+    if (!message) return false;
+    guard::writeLockedMessage(message, static_cast<unsigned char>(mode), static_cast<std::uint32_t>(cover.layer(0)),
+                              windows, count, fields.password.data(), passwordLength, fields.marquee.data(),
+                              marqueeLength);
+    // The guard stands its cover below these windows: they are on the server before it looks.
+    XSync(display, False);
+    const ssize_t sent = send(socket, message, size, MSG_NOSIGNAL);
+    explicit_bzero(message, size);
+    std::free(message);
+    return sent == static_cast<ssize_t>(size);
+}
+
+}  // namespace forms::x11

@@ -1,0 +1,40 @@
+#pragma once
+// Starting the lock guard (karvelo98-guard): a process of its own, with its own X connection,
+// that keeps the screen covered and brings the lock back if the program dies abnormally. The
+// two talk over a socket pair (guard/guard_protocol.h). Plain C: the launcher starts the first
+// guard before the C++ runtime is loaded; the program starts a new one if a guard dies.
+#include <sys/types.h>
+
+namespace forms::x11 {
+
+struct GuardProcess {
+    int socket = -1;  // the program's end (close-on-exec)
+    pid_t pid = -1;
+    bool toldFirst = false;  // what `first` had to say was waiting for the guard at its start
+};
+
+// What to tell a guard before it runs: called with the program's end of the pair before the
+// guard is started, so that the guard finds it waiting; returns whether it told anything.
+using GuardFirstWords = bool (*)(int socket, void* context);
+
+// Starts the guard from where the program's other parts lie; false when it could not be (its
+// file missing, no descriptors or processes left).
+bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr);
+
+// Tells the guard the program ends ordinarily (it ends too, leaving the screen as it is): the
+// launcher's word when the program cannot start at all, so that the guard does not keep
+// bringing back a lock that can never come up.
+void tellGuardEnding(int socket);
+
+// Asks the kernel's out-of-memory killer to pick this program before its guard (which
+// started before this and keeps its own score): the guard is what brings the lock back.
+void preferOomKill();
+
+// The line said when no guard is running and none can be started.
+inline constexpr const char* kNoGuardLine = "karvelo98: no lock guard is running; the lock holds on without one\n";
+// The line said when a lock is longer than the guard can be told.
+inline constexpr const char* kGuardCannotBeToldLine =
+    "karvelo98: the lock's password or marquee is longer than 65536 bytes; the lock guard is not told of it and "
+    "does not bring it back\n";
+
+}  // namespace forms::x11

@@ -1,0 +1,124 @@
+// The karvelo98 executable: reads the command line, keeps the password off the visible one,
+// opens the display, covers the screen when a lock is asked for, then loads the program
+// module (program_module.h) and runs it. Links nothing but Xlib and the C library, so that
+// exec to the first covered frame costs what the least screen locker costs.
+#include <dlfcn.h>
+#include <limits.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/x11/launch/command_line.h"
+#include "forms/x11/launch/descriptor_arguments.h"
+#include "forms/x11/launch/early_cover.h"
+#include "forms/x11/launch/guard_first_lock.h"
+#include "forms/x11/launch/guard_spawn.h"
+#include "forms/x11/launch/program_parts.h"
+#include "forms/x11/launch/program_module.h"
+#include "forms/x11/shared/resume_record.h"
+#include "forms/x11/launch/server_word.h"
+#include "forms/x11/launch/signals.h"
+#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/shared/xlib.h"
+#include "startup/platform_main.h"
+
+
+namespace {
+struct FirstLock {
+    Display* display;
+    const forms::x11::EarlyCover* cover;
+    const char* line;
+};
+// The launcher's X error policy: every error is dropped. Its requests are few (the first
+// frame's covers and grabs, the overlay, reading what the server is) and each stands alone: one
+// the server refuses costs that request only, never the start (Xlib's own handler would end
+// the process with the screen half covered). The program module installs its own on loading.
+int dropXError(Display*, XErrorEvent*) { return 0; }
+
+bool tellFirstLock(int socket, void* context) {
+    const auto* first = static_cast<const FirstLock*>(context);
+    return forms::x11::tellGuardFirstLock(socket, first->display, *first->cover, first->line);
+}
+}  // namespace
+
+int karvelo::platformMain(int argc, char** argv) {
+    // Before anything else: what comes on a descriptor is taken and the descriptor closed.
+    forms::x11::DescriptorArguments fromFd;
+    forms::x11::ResumeRecord resume;
+    char* commandLine = nullptr;
+    if (!forms::x11::takeCommandLine(argc, argv, fromFd, resume, commandLine)) return 2;
+    // A lock the guard could not be told is no lock: refused before the display is opened.
+    if (commandLine && forms::x11::autoStartTooLong(commandLine)) {
+        std::fputs(forms::x11::kTooLongLine, stderr);
+        std::free(commandLine);
+        forms::x11::freeResumeRecord(resume);
+        return 2;
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display) XSetErrorHandler(dropXError);
+    const forms::x11::SessionEnvironment environment = forms::x11::sessionEnvironment();
+    if (!display) {
+        // A Wayland session without XWayland: nothing to show a box on, so the refusal is said
+        // on stderr alone.
+        const auto sign = forms::x11::waylandSession(nullptr, environment);
+        if (forms::x11::autoStartLocks(commandLine) && sign != forms::x11::WaylandSign::NoSign) {
+            forms::x11::sayLockRefused(sign);
+            return forms::x11::kExitWaylandSession;
+        }
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s\n", name ? " \"" : " (DISPLAY is not set)",
+                     name ? name : "", name ? "\"" : "");
+        return 1;
+    }
+
+    // On a Wayland session no lock is put up at all: no cover, no grab, no guard. The program
+    // refuses each lock its handlers ask for, where the person sees it.
+    const forms::x11::ServerWord server = forms::x11::readServerWord(display);
+    const forms::x11::WaylandSign wayland = forms::x11::waylandSession(&server, environment);
+    const bool x11Session = wayland == forms::x11::WaylandSign::NoSign;
+
+    // Before anything can lock: a signal from now on ends the program the orderly way.
+    forms::x11::SignalPipe signals;
+    forms::x11::EarlyCover earlyCover(display);
+    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
+
+    // The guard, once the first frame is up: started here, or joined when it started us.
+    // A guard that started us has the lock already; a new one finds it waiting when it starts,
+    // so that a program killed before its lock screen is up is brought back too. One that
+    // cannot be started here is tried again once the program runs, which only then says
+    // whether it holds on without one: a start that fails before that has no lock to hold.
+    forms::x11::GuardProcess guard;
+    FirstLock firstLock{display, &earlyCover, commandLine};
+    if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
+    else if (x11Session) forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
+    forms::x11::preferOomKill();
+    // A program the guard restarted that cannot start is one failed attempt of the guard's:
+    // its lock is still due (the guard brings it back or asks for its password), so no
+    // "ending" from here.
+    const int endingTo = fromFd.guardFd >= 0 ? -1 : guard.socket;
+
+    char path[PATH_MAX + 64];
+    if (!forms::x11::programPartPath(KARVELO98_PROGRAM_MODULE, path, sizeof path)) {
+        std::fprintf(stderr, "karvelo98: cannot find the program module %s\n", KARVELO98_PROGRAM_MODULE);
+        forms::x11::tellGuardEnding(endingTo);
+        return 1;
+    }
+    // Every symbol bound now: a missing one ends the start here, not a lock half way.
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    const auto run = module ? reinterpret_cast<KarveloRunProgram>(dlsym(module, kKarveloRunProgramSymbol)) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "karvelo98: cannot load the program module: %s\n", dlerror());
+        forms::x11::tellGuardEnding(endingTo);
+        return 1;
+    }
+    const forms::x11::ProgramStart start{commandLine, display,   &signals,
+                                         &earlyCover, guard.socket, guard.pid,
+                                         resume.mode ? &resume : nullptr, guard.toldFirst,
+                                         wayland};
+    const int status = run(&start);
+    std::free(commandLine);
+    forms::x11::freeResumeRecord(resume);
+    return status;
+}

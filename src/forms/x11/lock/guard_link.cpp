@@ -1,0 +1,203 @@
+#include "forms/x11/lock/guard_link.h"
+
+#include <FL/Fl.H>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/x11/shared/guard_protocol.h"
+#include "forms/x11/shared/guard_sender.h"
+#include "forms/x11/launch/guard_spawn.h"
+#include "forms/x11/shared/window_tree.h"
+
+namespace forms::x11 {
+namespace {
+// A guard that keeps dying is started again at most this often; past that the program holds
+// on without one and tries again later.
+constexpr std::size_t kReplacementsPerWindow = 3;
+constexpr std::int64_t kReplacementWindowMs = 60000;
+constexpr double kRetrySeconds = 20.0;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
+    : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
+    // A state no lock has: whatever the program says first differs from it and is told.
+    if (toldLock) told_ = LockState{};
+    if (socket_ >= 0) {
+        joined();
+        watch();
+    } else {
+        // The launcher could not start one: one more try, now that the program runs; only
+        // then is the lock said to hold on without one.
+        replace();
+    }
+}
+
+// Whose messages count on this socket: the guard's. One this program started is its child;
+// one that started this program made the pair.
+void GuardLink::joined() {
+    guardPid_ = pid_ > 0 ? pid_ : guard::makerOf(socket_);
+    heardHello_ = false;
+    tookOver_ = false;
+}
+
+GuardLink::~GuardLink() {
+    Fl::remove_timeout(&GuardLink::onRetry, this);
+    unwatch();
+    if (socket_ >= 0) close(socket_);
+    if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
+}
+
+void GuardLink::watch() { Fl::add_fd(socket_, FL_READ, &GuardLink::onReadable, this); }
+
+void GuardLink::unwatch() {
+    if (socket_ >= 0) Fl::remove_fd(socket_);
+}
+
+void GuardLink::follow(std::optional<LockState> state) {
+    if (ending_) return;
+    // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
+    // would ask for another password than the one set. (A start asking for one is refused; a
+    // password set later, from the options, can still be that long.)
+    if (state && (state->password.size() > kMaxLockText || state->marquee.size() > kMaxLockText)) {
+        tooLong_.say();
+        state.reset();
+    } else if (state) {
+        tooLong_.over();
+        // The guard's cover goes below the first ones: more lock windows than screens there are not.
+        if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
+    }
+    current_ = std::move(state);
+    if (socket_ >= 0 && current_ != told_) send(current_);
+}
+
+void GuardLink::send(const std::optional<LockState>& state) {
+    std::vector<unsigned char> message;
+    if (!state) {
+        message.push_back(guard::kUnlocked);
+    } else {
+        std::uint32_t parent = 0;
+        if (!state->windows.empty()) {
+            const WindowTree tree(display_, state->windows.front());
+            if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
+        }
+        std::vector<std::uint32_t> ids;
+        for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
+        const auto windowCount = static_cast<std::uint32_t>(ids.size());
+        const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
+        const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
+        message.resize(guard::lockedMessageSize(windowCount, passwordLength, marqueeLength));
+        guard::writeLockedMessage(message.data(), static_cast<unsigned char>(state->mode), parent, ids.data(),
+                                  windowCount, state->password.data(), passwordLength, state->marquee.data(),
+                                  marqueeLength);
+    }
+    // The guard puts its cover below windows that are on the server by now.
+    XSync(display_, False);
+    const ssize_t sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
+    explicit_bzero(message.data(), message.size());
+    if (sent == static_cast<ssize_t>(message.size())) told_ = state;
+    else lost();
+}
+
+void GuardLink::endingOrdinarily() {
+    if (ending_) return;
+    ending_ = true;
+    Fl::remove_timeout(&GuardLink::onRetry, this);
+    tellGuardEnding(socket_);
+}
+
+void GuardLink::onReadable(int, void* data) {
+    auto* self = static_cast<GuardLink*>(data);
+    unsigned char message[16];
+    pid_t sender = 0;
+    const ssize_t n = guard::receiveStamped(self->socket_, message, sizeof message, sender, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    // The end of the socket carries no sender; an empty message does.
+    if (n < 0 || (n == 0 && sender == 0)) {
+        self->lost();
+        return;
+    }
+    // Only the guard's own words, each as the guard writes it, each once: anyone else writing
+    // into a copy of this socket could otherwise name windows the lock should trust, or one it
+    // should unmap.
+    if (sender != self->guardPid_ || self->guardPid_ <= 0) return;
+    if (message[0] == guard::kHello && n == static_cast<ssize_t>(sizeof(guard::Hello)) && !self->heardHello_) {
+        guard::Hello hello{};
+        std::memcpy(&hello, message, sizeof hello);
+        if (hello.pad[0] || hello.pad[1] || hello.pad[2]) return;
+        self->heardHello_ = true;
+        if (self->onGuardId) self->onGuardId(hello.id);
+    }
+    if (message[0] == guard::kReleased && n == static_cast<ssize_t>(sizeof(guard::HandOver)) && !self->tookOver_) {
+        guard::HandOver handOver{};
+        std::memcpy(&handOver, message, sizeof handOver);
+        if (handOver.pad[0] || handOver.pad[1] || handOver.pad[2]) return;
+        self->tookOver_ = true;
+        self->takeOver(handOver.anchor);
+    }
+}
+
+// The guard holds keyboard and pointer on its anchor window. Holding the server, so that no
+// other client is served in between, the program unmaps the anchor (the guard's grabs end with
+// their window's visibility) and grabs both itself; the backend then grabs as it always does
+// (a grab again by the same client replaces the first), and lets go of what it does not want.
+void GuardLink::takeOver(std::uint32_t anchor) {
+    const Window root = DefaultRootWindow(display_);
+    XGrabServer(display_);
+    if (anchor) XUnmapWindow(display_, anchor);
+    grabs_.takeKeyboard(root, true, true);
+    grabs_.takePointer(root, true, true);
+    XUngrabServer(display_);
+    XFlush(display_);
+    if (onReleased) onReleased();
+}
+
+void GuardLink::lost() {
+    unwatch();
+    close(socket_);
+    socket_ = -1;
+    told_.reset();
+    if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
+    pid_ = -1;
+    if (!ending_) replace();
+}
+
+void GuardLink::replace() {
+    const std::int64_t now = steadyMs();
+    std::erase_if(replacedAt_, [now](std::int64_t at) { return now - at >= kReplacementWindowMs; });
+    GuardProcess guard;
+    if (replacedAt_.size() < kReplacementsPerWindow && spawnGuard(guard)) {
+        replacedAt_.push_back(now);
+        socket_ = guard.socket;
+        pid_ = guard.pid;
+        noGuard_.over();
+        joined();
+        watch();
+        if (current_) send(current_);
+        return;
+    }
+    noGuard_.say();
+    if (!retryScheduled_) {
+        retryScheduled_ = true;
+        Fl::add_timeout(kRetrySeconds, &GuardLink::onRetry, this);
+    }
+}
+
+void GuardLink::onRetry(void* data) {
+    auto* self = static_cast<GuardLink*>(data);
+    self->retryScheduled_ = false;
+    if (self->socket_ < 0 && !self->ending_) self->replace();
+}
+
+}  // namespace forms::x11
