@@ -241,6 +241,8 @@ END {
     when = w == 1 ? "before" : "during"
     ours = worst["karvelo98 " when, "peak_mib"]; theirs = worst["i3lock " when, "peak_mib"]
     if (theirs > 0) printf "- X server memory with picom started %s the lock at most 1.5x i3lock'"'"'s: %s (%.1f MiB vs %.1f MiB)\n", when, ours <= 1.5 * theirs ? "met" : "MISSED", ours, theirs
-    printf "- no round trip over 100 ms with picom started %s the lock: %s (longest %.1f ms)\n", when, worst["karvelo98 " when, "longest_ms"] <= 100 && worst["karvelo98-saver " when, "longest_ms"] <= 100 ? "met" : "MISSED", worst["karvelo98 " when, "longest_ms"] > worst["karvelo98-saver " when, "longest_ms"] ? worst["karvelo98 " when, "longest_ms"] : worst["karvelo98-saver " when, "longest_ms"]
+    longest = worst["karvelo98 " when, "longest_ms"] + 0
+    if (worst["karvelo98-saver " when, "longest_ms"] + 0 > longest) longest = worst["karvelo98-saver " when, "longest_ms"] + 0
+    printf "- no round trip over 100 ms with picom started %s the lock: %s (longest %.1f ms)\n", when, (longest <= 100 ? "met" : "MISSED"), longest
   }
 }' "$compositor_results"

@@ -103,7 +103,7 @@ void GuardWorkingSet(const wchar_t* exe) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                     SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    forms::win32::PutHandlePair(forms::win32::kGuardRoleVariable, read, self);
+    forms::win32::putHandlePair(forms::win32::kGuardRoleVariable, read, self);
     std::wstring line = L"\"" + std::wstring(exe) + L"\" /guard";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -116,12 +116,12 @@ void GuardWorkingSet(const wchar_t* exe) {
         CloseHandle(write);
         return;
     }
-    forms::win32::WriteAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::NoLock, {}}));
+    forms::win32::writeAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::NoLock, {}}));
     // Idle as behind a lock: a few looks at the foreground a second.
     Sleep(2000);
     PrintMemory("guard", pi.hProcess);
     std::fflush(stdout);
-    forms::win32::WriteAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::OrdinaryEnd, {}}));
+    forms::win32::writeAll(write, forms::win32::encodeGuardMessage({GuardMessage::Kind::OrdinaryEnd, {}}));
     CloseHandle(write);
     CloseHandle(self);
     // The guard watches this process; it ends once this one has.

@@ -22,15 +22,15 @@ struct AutoStartFields {
 
 // Whether a command line is an auto-start line at all: it starts with a backslash.
 template <class Char>
-constexpr bool IsAutoStartLine(std::basic_string_view<Char> line) {
+constexpr bool isAutoStartLine(std::basic_string_view<Char> line) {
     return !line.empty() && line[0] == Char('\\');
 }
 
 // The fields of an auto-start line; all empty when the line is none.
 template <class Char>
-constexpr AutoStartFields<Char> SplitAutoStartLine(std::basic_string_view<Char> line) {
+constexpr AutoStartFields<Char> splitAutoStartLine(std::basic_string_view<Char> line) {
     AutoStartFields<Char> fields;
-    if (!IsAutoStartLine(line)) return fields;
+    if (!isAutoStartLine(line)) return fields;
     std::basic_string_view<Char>* slots[] = {&fields.password, &fields.marquee, &fields.modeField};
     std::size_t start = AutoStartFields<Char>::kPasswordStart;
     for (auto* slot : slots) {

@@ -24,7 +24,7 @@ void mainResumed(const AutoStartFields& fields) {
 
 // The line is read whole, however long; its fields are split as every reader splits them.
 void ParseAutoStart(const std::string& line) {
-    const auto fields = SplitAutoStartLine(std::string_view(line));
+    const auto fields = splitAutoStartLine(std::string_view(line));
     startFromFields({std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)});
 }
 

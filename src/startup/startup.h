@@ -17,7 +17,7 @@ void Main();
 // A lock brought back after the program before it ended abnormally: Main as it runs for an
 // auto-start line of these fields.
 void mainResumed(const AutoStartFields& fields);
-// An auto-start line: split into its fields (SplitAutoStartLine), then startFromFields.
+// An auto-start line: split into its fields (splitAutoStartLine), then startFromFields.
 void ParseAutoStart(const std::string& line);
 // What an auto-start line does once split: fills the options dialog's boxes without showing
 // it and opens the window of the mode letter.

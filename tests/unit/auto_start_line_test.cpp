@@ -31,8 +31,8 @@ constexpr SplitCase kCases[] = {
 
 TEST(AutoStartLine, SplitsAtEveryBackslashIntoThreeFields) {
     for (const SplitCase& c : kCases) {
-        const auto fields = SplitAutoStartLine(c.line);
-        EXPECT_EQ(IsAutoStartLine(c.line), !c.line.empty() && c.line[0] == '\\') << c.line;
+        const auto fields = splitAutoStartLine(c.line);
+        EXPECT_EQ(isAutoStartLine(c.line), !c.line.empty() && c.line[0] == '\\') << c.line;
         EXPECT_EQ(fields.password, c.password) << c.line;
         EXPECT_EQ(fields.marquee, c.marquee) << c.line;
         EXPECT_EQ(fields.modeField, c.modeField) << c.line;
@@ -46,11 +46,11 @@ TEST(AutoStartLine, SplitsAtEveryBackslashIntoThreeFields) {
 
 TEST(AutoStartLine, ReadsWideLinesAlike) {
     const std::u16string_view line = u"\\p\u00e4ss\\Hi\\b";
-    const auto fields = SplitAutoStartLine(line);
+    const auto fields = splitAutoStartLine(line);
     EXPECT_EQ(fields.password, u"p\u00e4ss");
     EXPECT_EQ(fields.marquee, u"Hi");
     EXPECT_EQ(autoStartModeLetter(fields), u'b');
-    static_assert(SplitAutoStartLine(std::string_view("\\a\\b\\c")).modeField == "c");
+    static_assert(splitAutoStartLine(std::string_view("\\a\\b\\c")).modeField == "c");
 }
 
 }  // namespace

@@ -4,24 +4,24 @@
 
 namespace forms::win32 {
 namespace {
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 }  // namespace
 
-std::size_t CommandTailStart(std::u16string_view line) {
+std::size_t commandTailStart(std::u16string_view line) {
     std::size_t i = 0;
     if (!line.empty() && line[0] == u'"') {
         const std::size_t close = line.find(u'"', 1);
         i = close == std::u16string_view::npos ? line.size() : close + 1;
     } else {
-        while (i < line.size() && !IsBlank(line[i])) ++i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
     }
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
     return i;
 }
 
-Span AutoStartPassword(std::u16string_view tail) {
-    if (!karvelo::IsAutoStartLine(tail)) return {};
-    const auto fields = karvelo::SplitAutoStartLine(tail);
+Span autoStartPassword(std::u16string_view tail) {
+    if (!karvelo::isAutoStartLine(tail)) return {};
+    const auto fields = karvelo::splitAutoStartLine(tail);
     return {fields.kPasswordStart, fields.password.size()};
 }
 

@@ -9,7 +9,7 @@ namespace forms::win32 {
 // Where the text after the program's name starts in a raw Windows command line. The name
 // ends at its closing quote when it is quoted, else at the first blank; the blanks (spaces
 // and tabs) after it are skipped as well.
-std::size_t CommandTailStart(std::u16string_view line);
+std::size_t commandTailStart(std::u16string_view line);
 
 // The characters of an auto-start line's password (between its first and second backslash)
 // within a command tail; length 0 when the tail is no auto-start line.
@@ -17,6 +17,6 @@ struct Span {
     std::size_t start = 0;
     std::size_t length = 0;
 };
-Span AutoStartPassword(std::u16string_view tail);
+Span autoStartPassword(std::u16string_view tail);
 
 }  // namespace forms::win32

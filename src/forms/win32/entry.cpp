@@ -37,9 +37,9 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
 
 // Other programs can read our command line; once the program has its own copy, the password
 // of an auto-start line is blanked in the process's command line.
-void BlankPassword(wchar_t* tail) {
+void blankPassword(wchar_t* tail) {
     const std::u16string_view view(reinterpret_cast<const char16_t*>(tail));
-    const forms::win32::Span password = forms::win32::AutoStartPassword(view);
+    const forms::win32::Span password = forms::win32::autoStartPassword(view);
     for (std::size_t i = 0; i < password.length; ++i) tail[password.start + i] = L' ';
 }
 
@@ -59,21 +59,21 @@ std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
 }  // namespace
 
 int karvelo::platformMain(int, char**) {
-    const int guardStatus = forms::win32::RunGuardIfAsked();
+    const int guardStatus = forms::win32::runGuardIfAsked();
     if (guardStatus >= 0) return guardStatus;
 
     HANDLE guardPipe = nullptr;
     HANDLE lockPipe = nullptr;
     std::optional<forms::win32::LockRecord> resumed;
-    if (forms::win32::TakeHandlePair(forms::win32::kResumeVariable, guardPipe, lockPipe))
+    if (forms::win32::takeHandlePair(forms::win32::kResumeVariable, guardPipe, lockPipe))
         resumed = ReadResumedLock(lockPipe);
     forms::win32::GuardLink guard(guardPipe);
 
     wchar_t* raw = GetCommandLineW();
     const std::u16string_view line(reinterpret_cast<const char16_t*>(raw));
-    const std::size_t tailStart = forms::win32::CommandTailStart(line);
-    std::string commandLine = forms::win32::Utf16ToUtf8(line.substr(tailStart));
-    BlankPassword(raw + tailStart);
+    const std::size_t tailStart = forms::win32::commandTailStart(line);
+    std::string commandLine = forms::win32::utf16ToUtf8(line.substr(tailStart));
+    blankPassword(raw + tailStart);
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
     karvelo::Program program(backend, std::move(commandLine));

@@ -13,12 +13,12 @@
 namespace forms::win32 {
 namespace {
 
-std::string WindowText(HWND hwnd) {
+std::string windowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()), length + 1)));
-    return Utf16ToUtf8(text);
+    return utf16ToUtf8(text);
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
         case ControlKind::TextBox: {
             // Our own writes into the box are not the user's typing.
             if (code != EN_CHANGE || quiet_ > 0) return;
-            std::string text = WindowText(from);
+            std::string text = windowText(from);
             deliver([&](Engine& e) { e.userTextChanged(static_cast<TextBox&>(control), std::move(text)); });
             // The runtime may have refused the change or rewritten the text.
             if (ChildWindow* again = childOf(control)) syncText(*again);
@@ -293,13 +293,13 @@ LRESULT Win32Backend::onColour(FormWindow& fw, HWND child, HDC dc, UINT msg) {
     if (!fore && !back && !transparent)
         return DefWindowProcW(fw.hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(child));
     const bool editable = control.kind() == ControlKind::TextBox && msg == WM_CTLCOLOREDIT;
-    SetTextColor(dc, fore ? ToColorRef(*fore) : GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, fore ? toColorRef(*fore) : GetSysColor(COLOR_WINDOWTEXT));
     if (transparent) {
         SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     const int sys = editable ? COLOR_WINDOW : COLOR_BTNFACE;
-    SetBkColor(dc, back ? ToColorRef(*back) : GetSysColor(sys));
+    SetBkColor(dc, back ? toColorRef(*back) : GetSysColor(sys));
     return reinterpret_cast<LRESULT>(back ? gdi_.brush(*back) : GetSysColorBrush(sys));
 }
 

@@ -26,7 +26,7 @@ HFONT GdiCache::font(const Font& style, int dpi) {
     lf.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = DEFAULT_QUALITY;
-    const std::u16string face = Utf8ToUtf16(name).substr(0, LF_FACESIZE - 1);
+    const std::u16string face = utf8ToUtf16(name).substr(0, LF_FACESIZE - 1);
     face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
     HFONT made = CreateFontIndirectW(&lf);
     if (!made) made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -36,7 +36,7 @@ HFONT GdiCache::font(const Font& style, int dpi) {
 
 HBRUSH GdiCache::brush(std::uint32_t rgb) {
     if (auto it = brushes_.find(rgb); it != brushes_.end()) return it->second;
-    HBRUSH made = CreateSolidBrush(ToColorRef(rgb));
+    HBRUSH made = CreateSolidBrush(toColorRef(rgb));
     brushes_[rgb] = made;
     return made;
 }

@@ -34,7 +34,7 @@ private:
 };
 
 // 0xRRGGBB as a COLORREF.
-inline COLORREF ToColorRef(std::uint32_t rgb) {
+inline COLORREF toColorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 

@@ -10,7 +10,7 @@ constexpr std::size_t kStartsPerMinute = 3;
 
 }  // namespace
 
-bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
+bool takeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
     wchar_t value[64];
     const DWORD n = GetEnvironmentVariableW(variable, value, 64);
     if (n == 0 || n >= 64) return false;
@@ -28,13 +28,13 @@ bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
     return GetFileType(first) == FILE_TYPE_PIPE && (GetFileType(second) == FILE_TYPE_PIPE || GetProcessId(second) != 0);
 }
 
-void PutHandlePair(const wchar_t* variable, HANDLE first, HANDLE second) {
+void putHandlePair(const wchar_t* variable, HANDLE first, HANDLE second) {
     const std::wstring value = std::to_wstring(reinterpret_cast<std::uintptr_t>(first)) + L":" +
                                std::to_wstring(reinterpret_cast<std::uintptr_t>(second));
     SetEnvironmentVariableW(variable, value.c_str());
 }
 
-bool WriteAll(HANDLE pipe, const std::string& data) {
+bool writeAll(HANDLE pipe, const std::string& data) {
     std::size_t at = 0;
     while (at < data.size()) {
         DWORD wrote = 0;
@@ -65,7 +65,7 @@ bool GuardLink::start() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                     SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    PutHandlePair(kGuardRoleVariable, read, self);
+    putHandlePair(kGuardRoleVariable, read, self);
     // The marker only names the process for people looking at the list; the role is in the
     // environment, and nothing secret is on the line.
     std::wstring line = L"\"" + std::wstring(exe) + L"\" /guard";
@@ -93,7 +93,7 @@ bool GuardLink::start() {
 bool GuardLink::send(const GuardMessage& message) {
     if (!pipe_) return false;
     std::string bytes = encodeGuardMessage(message);
-    const bool sent = WriteAll(pipe_, bytes);
+    const bool sent = writeAll(pipe_, bytes);
     wipe(bytes);
     if (!sent) {
         // The guard has gone; the next change starts another.

@@ -49,10 +49,10 @@ inline constexpr wchar_t kResumeVariable[] = L"KARVELO_RESUME";
 
 // Two handle values from a variable of this environment, which is then removed: a pipe, and a
 // pipe or a process. False when the variable is absent or names no such handles.
-bool TakeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second);
+bool takeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second);
 // Sets the variable to two handle values for a process about to be started.
-void PutHandlePair(const wchar_t* variable, HANDLE first, HANDLE second);
+void putHandlePair(const wchar_t* variable, HANDLE first, HANDLE second);
 // Writes all of data; false on a broken pipe.
-bool WriteAll(HANDLE pipe, const std::string& data);
+bool writeAll(HANDLE pipe, const std::string& data);
 
 }  // namespace forms::win32

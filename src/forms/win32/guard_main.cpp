@@ -23,7 +23,7 @@ namespace {
 constexpr DWORD kLookEveryMs = 100;
 constexpr std::size_t kStartsPerMinute = 5;
 
-void Say(const char* what) {
+void say(const char* what) {
     char line[300];
     std::snprintf(line, sizeof(line), "karvelo-guard: %s\n", what);
     OutputDebugStringA(line);
@@ -82,7 +82,7 @@ void Guard::lockWorkstation(const char* why) {
     const BOOL done = LockWorkStation();
     char line[256];
     std::snprintf(line, sizeof(line), "LockWorkStation (%s): %s", why, done ? "locked" : "refused");
-    Say(line);
+    say(line);
 }
 
 Foreground Guard::whoHasTheForeground() const {
@@ -111,7 +111,7 @@ bool Guard::startAgain() {
     }
     SetHandleInformation(linkWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     SetHandleInformation(lockRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    PutHandlePair(kResumeVariable, linkWrite, lockRead);
+    putHandlePair(kResumeVariable, linkWrite, lockRead);
     std::wstring line = L"\"" + std::wstring(exe) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -127,7 +127,7 @@ bool Guard::startAgain() {
     }
     // The lock goes through the pipe's buffer at once; the program reads it as it starts.
     std::string record = encodeGuardMessage({GuardMessage::Kind::Lock, *lock_});
-    WriteAll(lockWrite, record);
+    writeAll(lockWrite, record);
     wipe(record);
     CloseHandle(lockWrite);
     CloseHandle(pi.hThread);
@@ -139,25 +139,25 @@ bool Guard::startAgain() {
     // Until the new program says otherwise, the lock it was started with is the one up.
     policy_ = GuardPolicy{};
     policy_.lockShown(true);
-    Say("the lock is started again");
+    say("the lock is started again");
     return true;
 }
 
 int Guard::run() {
-    Say("watching");
+    say("watching");
     for (;;) {
         const DWORD waited = WaitForSingleObject(program_, kLookEveryMs);
         drain();
         if (waited == WAIT_OBJECT_0) {
             if (policy_.programGone() == AfterProgram::Leave) {
-                Say("the program ended; nothing to bring back");
+                say("the program ended; nothing to bring back");
                 return 0;
             }
             lockWorkstation("the program ended under a lock screen");
             if (lock_ && startAgain()) continue;
             // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
             if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
-            Say("the lock could not be started again");
+            say("the lock could not be started again");
             return 1;
         }
         if (waited != WAIT_TIMEOUT) return 1;
@@ -179,10 +179,10 @@ int Guard::run() {
 
 }  // namespace
 
-int RunGuardIfAsked() {
+int runGuardIfAsked() {
     HANDLE pipe = nullptr;
     HANDLE program = nullptr;
-    if (!TakeHandlePair(kGuardRoleVariable, pipe, program)) return -1;
+    if (!takeHandlePair(kGuardRoleVariable, pipe, program)) return -1;
     Guard guard(pipe, program);
     return guard.run();
 }

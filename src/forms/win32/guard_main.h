@@ -6,6 +6,6 @@ namespace forms::win32 {
 
 // Runs the guard when this process was started as one and returns its exit status;
 // -1 when this process is the program.
-int RunGuardIfAsked();
+int runGuardIfAsked();
 
 }  // namespace forms::win32

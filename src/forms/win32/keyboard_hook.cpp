@@ -35,7 +35,7 @@ LRESULT CALLBACK OnKey(int code, WPARAM wp, LPARAM lp) {
     return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-bool Held(int vk) { return GetAsyncKeyState(vk) < 0; }
+bool held(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     // Makes this thread's message queue before anyone posts to it.
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     g_filter = KeyFilter{};
-    g_filter.seed(Held(VK_CONTROL), Held(VK_MENU), Held(VK_LWIN) || Held(VK_RWIN));
+    g_filter.seed(held(VK_CONTROL), held(VK_MENU), held(VK_LWIN) || held(VK_RWIN));
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, OnKey, GetModuleHandleW(nullptr), 0);
     self->installed_ = hook != nullptr;
     SetEvent(self->ready_);

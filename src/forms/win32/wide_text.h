@@ -7,7 +7,7 @@
 
 namespace forms::win32 {
 
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
 
 }  // namespace forms::win32

@@ -18,18 +18,18 @@ constexpr wchar_t kFormClass[] = L"KarveloForm";
 constexpr wchar_t kAppClass[] = L"KarveloApp";
 constexpr wchar_t kImageClass[] = L"KarveloImage";
 
-std::wstring Wide(const std::string& text) {
-    const std::u16string w = Utf8ToUtf16(text);
+std::wstring wide(const std::string& text) {
+    const std::u16string w = utf8ToUtf16(text);
     return std::wstring(w.begin(), w.end());
 }
 
-DWORD StyleFor(BorderStyle border) {
+DWORD styleFor(BorderStyle border) {
     // A fixed tool window has a small title bar with a close box only; "none" has no frame at all.
     return border == BorderStyle::FixedToolWindow ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN)
                                                   : (WS_POPUP | WS_CLIPCHILDREN);
 }
 
-DWORD ExStyleFor(BorderStyle border, bool inTaskbar) {
+DWORD exStyleFor(BorderStyle border, bool inTaskbar) {
     // A tool window never gets a taskbar button; neither does any form kept out of the taskbar.
     if (border == BorderStyle::FixedToolWindow || !inTaskbar) return WS_EX_TOOLWINDOW;
     return WS_EX_APPWINDOW;
@@ -37,7 +37,7 @@ DWORD ExStyleFor(BorderStyle border, bool inTaskbar) {
 
 // The manifest asks for per-monitor awareness (v2), so each monitor is covered in its own
 // pixels; the call here only matters where the manifest was not read.
-int PrimaryMonitorDpi() {
+int primaryMonitorDpi() {
     using SetContext = BOOL(WINAPI*)(HANDLE);
     using MonitorDpi = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     const HMODULE user = GetModuleHandleW(L"user32.dll");
@@ -69,7 +69,7 @@ int PrimaryMonitorDpi() {
 
 Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
     // Sizes are twips; the primary monitor's real resolution decides how many pixels they are.
-    dpi_ = PrimaryMonitorDpi();
+    dpi_ = primaryMonitorDpi();
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     registerClasses();
@@ -129,10 +129,10 @@ int Win32Backend::px(double tw) const { return static_cast<int>(std::lround(tw *
 
 double Win32Backend::twips(int pixels) const { return pixels * 1440.0 / dpi_; }
 
-DWORD Win32Backend::formStyle(const Form& form) const { return StyleFor(form.borderStyle()); }
+DWORD Win32Backend::formStyle(const Form& form) const { return styleFor(form.borderStyle()); }
 
 DWORD Win32Backend::formExStyle(const Form& form) const {
-    return ExStyleFor(form.borderStyle(), form.showInTaskbar());
+    return exStyleFor(form.borderStyle(), form.showInTaskbar());
 }
 
 Win32Backend::FormWindow* Win32Backend::windowOf(const Form& form) {
@@ -153,7 +153,7 @@ Size Win32Backend::screenPixels() {
 
 Size Win32Backend::frameExtra(BorderStyle style) {
     RECT r{0, 0, 100, 100};
-    AdjustWindowRectEx(&r, StyleFor(style), FALSE, ExStyleFor(style, false));
+    AdjustWindowRectEx(&r, styleFor(style), FALSE, exStyleFor(style, false));
     return {twips(r.right - r.left - 100), twips(r.bottom - r.top - 100)};
 }
 
@@ -168,7 +168,7 @@ std::uintptr_t Win32Backend::createWindow(Form& form) {
     fw->form = &form;
     FormWindow* raw = fw.get();
     forms_[&form] = std::move(fw);
-    const HWND hwnd = CreateWindowExW(formExStyle(form), kFormClass, Wide(form.caption()).c_str(), formStyle(form),
+    const HWND hwnd = CreateWindowExW(formExStyle(form), kFormClass, wide(form.caption()).c_str(), formStyle(form),
                                       0, 0, 0, 0, nullptr, nullptr, instance_, raw);
     if (!hwnd) {
         const DWORD error = GetLastError();
@@ -253,7 +253,7 @@ void Win32Backend::formChanged(Form& form, FormProp what) {
             applyFormGeometry(*fw);
             break;
         case FormProp::Caption:
-            SetWindowTextW(fw->hwnd, Wide(form.caption()).c_str());
+            SetWindowTextW(fw->hwnd, wide(form.caption()).c_str());
             break;
         case FormProp::Tag:
             break;
@@ -338,7 +338,7 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
     cw->backend = this;
     cw->owner = &fw;
     cw->control = &control;
-    cw->hwnd = CreateWindowExW(ex, cls, Wide(text).c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
+    cw->hwnd = CreateWindowExW(ex, cls, wide(text).c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
     // A form missing one of its controls (a lock screen without its password box) is no form.
     if (!cw->hwnd)
         throw std::runtime_error("cannot create the window of " + fw.form->name() + "." + control.name() + " (error " +
@@ -415,7 +415,7 @@ void Win32Backend::addToolTip(FormWindow& fw, ChildWindow& cw) {
         if (!fw.tooltip) return;
         SendMessageW(fw.tooltip, TTM_SETMAXTIPWIDTH, 0, 400);
     }
-    std::wstring text = Wide(tip);
+    std::wstring text = wide(tip);
     TTTOOLINFOW info{};
     info.cbSize = TTTOOLINFOW_V2_SIZE;
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -445,7 +445,7 @@ void Win32Backend::controlChanged(Control& control, Prop what) {
             break;
         case Prop::Caption:
             if (auto* captioned = dynamic_cast<const CaptionedControl*>(&control)) {
-                SetWindowTextW(cw->hwnd, Wide(captioned->caption()).c_str());
+                SetWindowTextW(cw->hwnd, wide(captioned->caption()).c_str());
                 InvalidateRect(cw->hwnd, nullptr, TRUE);
             }
             break;
@@ -468,7 +468,7 @@ void Win32Backend::syncText(ChildWindow& cw) {
     const int length = GetWindowTextLengthW(cw.hwnd);
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
     shown.resize(static_cast<std::size_t>(GetWindowTextW(cw.hwnd, shown.data(), length + 1)));
-    const std::wstring wanted = Wide(box.text());
+    const std::wstring wanted = wide(box.text());
     // Writing the text the box already shows would put the caret back at the start while
     // the user types.
     if (shown == wanted) return;
@@ -481,11 +481,11 @@ void Win32Backend::syncText(ChildWindow& cw) {
 
 void Win32Backend::messageBox(const std::string& title, const std::string& text) {
     // Task-modal, as the runtime's message box is: every window of the program waits for OK.
-    MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(), MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 namespace {
-HMENU BuildMenu(const Menu& menu, std::vector<Menu*>& ids) {
+HMENU buildMenu(const Menu& menu, std::vector<Menu*>& ids) {
     HMENU made = CreatePopupMenu();
     for (Menu* item : menu.items()) {
         if (!item->visible()) continue;
@@ -495,11 +495,11 @@ HMENU BuildMenu(const Menu& menu, std::vector<Menu*>& ids) {
         }
         const UINT state = (item->checked() ? MF_CHECKED : 0U) | (item->enabled() ? 0U : MF_GRAYED);
         if (!item->items().empty()) {
-            AppendMenuW(made, MF_POPUP | state, reinterpret_cast<UINT_PTR>(BuildMenu(*item, ids)),
-                        Wide(item->caption()).c_str());
+            AppendMenuW(made, MF_POPUP | state, reinterpret_cast<UINT_PTR>(buildMenu(*item, ids)),
+                        wide(item->caption()).c_str());
         } else {
             ids.push_back(item);
-            AppendMenuW(made, MF_STRING | state, ids.size(), Wide(item->caption()).c_str());
+            AppendMenuW(made, MF_STRING | state, ids.size(), wide(item->caption()).c_str());
         }
     }
     return made;
@@ -511,7 +511,7 @@ Menu* Win32Backend::popupMenu(Form& form, Menu& menu) {
     if (!fw) return nullptr;
     const HWND hwnd = fw->hwnd;
     std::vector<Menu*> ids;
-    HMENU popup = BuildMenu(menu, ids);
+    HMENU popup = buildMenu(menu, ids);
     POINT at{};
     GetCursorPos(&at);
     {

@@ -30,7 +30,7 @@ TEST(CommandTail, IsTheRawTextAfterTheProgramName) {
     };
     for (const auto& c : cases) {
         const std::u16string_view line(c.line);
-        EXPECT_EQ(line.substr(CommandTailStart(line)), c.tail) << Utf16ToUtf8(c.line);
+        EXPECT_EQ(line.substr(commandTailStart(line)), c.tail) << utf16ToUtf8(c.line);
     }
 }
 
@@ -47,19 +47,19 @@ TEST(CommandTail, PasswordSpanCoversTheFirstFieldOfAnAutoStartLine) {
         {u"", 0, 0},
     };
     for (const auto& c : cases) {
-        const Span span = AutoStartPassword(c.tail);
-        EXPECT_EQ(span.length, c.length) << Utf16ToUtf8(c.tail);
+        const Span span = autoStartPassword(c.tail);
+        EXPECT_EQ(span.length, c.length) << utf16ToUtf8(c.tail);
         if (c.length > 0) {
-            EXPECT_EQ(span.start, c.start) << Utf16ToUtf8(c.tail);
+            EXPECT_EQ(span.start, c.start) << utf16ToUtf8(c.tail);
         }
     }
 }
 
 TEST(WideText, RoundTripsEveryPlane) {
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E \\pw\\";
-    const std::u16string wide = Utf8ToUtf16(text);
+    const std::u16string wide = utf8ToUtf16(text);
     EXPECT_EQ(wide, u"Gr\u00FC\u00DFe \u20AC \U0001D11E \\pw\\");
-    EXPECT_EQ(Utf16ToUtf8(wide), text);
+    EXPECT_EQ(utf16ToUtf8(wide), text);
 }
 
 TEST(WideText, ReplacesWhatCannotBeConvertedAndKeepsTheRest) {
@@ -74,11 +74,11 @@ TEST(WideText, ReplacesWhatCannotBeConvertedAndKeepsTheRest) {
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // a surrogate is no character
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
     };
-    for (const auto& c : utf8) EXPECT_EQ(Utf8ToUtf16(c.in), c.out);
+    for (const auto& c : utf8) EXPECT_EQ(utf8ToUtf16(c.in), c.out);
 
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a" + fffd + "b");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00), u'b'}), fffd + "b");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD83D)}), "a" + fffd);
+    EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a" + fffd + "b");
+    EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t(0xDC00), u'b'}), fffd + "b");
+    EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', char16_t(0xD83D)}), "a" + fffd);
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ void joinArgumentsInto(int argc, char** argv, char* out) {
 }
 
 bool autoStartLocks(const char* line) {
-    const char mode = karvelo::autoStartModeLetter(karvelo::SplitAutoStartLine(std::string_view(line)));
+    const char mode = karvelo::autoStartModeLetter(karvelo::splitAutoStartLine(std::string_view(line)));
     return mode == 'a' || mode == 'b';
 }
 
 static_assert(kMaxLockText == 65536, "the refusal's line names the limit");
 
 bool autoStartTooLong(const char* line) {
-    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line));
+    const auto fields = karvelo::splitAutoStartLine(std::string_view(line));
     return fields.password.size() > kMaxLockText || fields.marquee.size() > kMaxLockText;
 }
 
@@ -43,7 +43,7 @@ bool blankAutoStartPassword(int argc, char** argv) {
     char* line = static_cast<char*>(std::malloc(length + 1));
     if (!line) return false;
     joinArgumentsInto(argc, argv, line);
-    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line, length));
+    const auto fields = karvelo::splitAutoStartLine(std::string_view(line, length));
     if (fields.password.empty()) {
         std::free(line);
         return false;

@@ -14,7 +14,7 @@ namespace forms::x11 {
 
 bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, const char* line) {
     if (socket < 0 || !cover.up() || !line) return false;
-    const auto fields = karvelo::SplitAutoStartLine(std::string_view(line));
+    const auto fields = karvelo::splitAutoStartLine(std::string_view(line));
     const char mode = karvelo::autoStartModeLetter(fields);
     if (mode != 'a' && mode != 'b') return false;
     // Refused by the launcher before this; kept so that no message is ever cut.

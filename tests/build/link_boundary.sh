@@ -1,0 +1,52 @@
+#!/bin/sh
+# The launcher and the guard run before (or after) the program module and must not bring in
+# what the module may fail on: FLTK, and the C++ runtime with its exceptions. Their files say
+# so in their folders' CMakeLists; this holds it on the linked binaries.
+# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE
+set -u
+launcher=$1 guard=$2 module=$3
+status=0
+# The C++ runtime's own symbols (the standard library, typeinfo, new and delete, throwing and
+# catching) and FLTK's; the binaries' own C++ functions are fine. A launcher linked against
+# shared libraries may import nothing mangled at all.
+forbidden='^(_ZSt|_ZNSt|_ZNKSt|_ZTI|_ZTS|_Znw|_Zna|_Zdl|_Zda|__gxx_personality|__cxa_(throw|begin_catch|end_catch|allocate_exception|rethrow)|fl_|Fl_|_Z.*Fl_)'
+imports_forbidden='^(_Z|__gxx_personality|__cxa_(throw|begin_catch|end_catch|allocate_exception|rethrow)|_Unwind_|fl_|Fl_)'
+
+# The control: the module is C++ with FLTK, so the same test must find both there; a tool
+# that reads nothing would otherwise pass everything.
+if ! nm -D "$module" | awk '{print $NF}' | grep -Eq '^_Z.*Fl_'; then
+    echo "link_boundary: nm finds no FLTK symbol in $module; the check cannot be trusted"
+    exit 1
+fi
+
+# The launcher is linked dynamically: what it asks of other libraries.
+needed=$(readelf -d "$launcher" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
+for lib in $needed; do
+    case $lib in
+        libstdc++*|libgcc_s*|libfltk*)
+            echo "link_boundary: $launcher needs $lib"
+            status=1 ;;
+    esac
+done
+bad=$(nm -D --undefined-only "$launcher" | awk '{print $NF}' | sed 's/@.*//' | grep -E "$imports_forbidden")
+if [ -n "$bad" ]; then
+    echo "link_boundary: $launcher imports C++ runtime or FLTK symbols:"
+    echo "$bad" | head -20
+    status=1
+fi
+
+# The guard may be static: every symbol it holds. (The static C library brings its own
+# unwinder for thread cancellation, which is not the C++ runtime's.)
+if readelf -d "$guard" 2>/dev/null | grep -q NEEDED; then
+    guard_symbols=$(nm -D --undefined-only "$guard")
+else
+    guard_symbols=$(nm "$guard")
+fi
+bad=$(echo "$guard_symbols" | awk '{print $NF}' | sed 's/@.*//' | grep -E "$forbidden")
+if [ -n "$bad" ]; then
+    echo "link_boundary: $guard holds C++ runtime or FLTK symbols:"
+    echo "$bad" | head -20
+    status=1
+fi
+[ $status -eq 0 ] && echo "link_boundary: launcher and guard hold no FLTK and no C++ runtime"
+exit $status
