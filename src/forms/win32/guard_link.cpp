@@ -6,7 +6,6 @@
 namespace forms::win32 {
 namespace {
 
-constexpr std::size_t kStartsPerMinute = 3;
 
 }  // namespace
 
@@ -50,14 +49,9 @@ GuardLink::~GuardLink() {
 }
 
 bool GuardLink::start() {
-    const std::uint64_t now = GetTickCount64();
-    std::erase_if(startedAt_, [now](std::uint64_t t) { return now - t > 60000; });
-    if (startedAt_.size() >= kStartsPerMinute) return false;
-    startedAt_.push_back(now);
-
+    if (!starts_.take()) return false;
     wchar_t exe[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
+    if (!ownExecutable(exe)) return false;
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, 0)) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/win32/guard_protocol.h"
+#include "forms/win32/start_limit.h"
 
 #include <windows.h>
 
@@ -39,7 +40,8 @@ private:
     HANDLE pipe_;
     bool toldAnything_ = false;
     std::optional<LockRecord> told_;
-    std::vector<std::uint64_t> startedAt_;
+    // A guard that keeps dying is started again at most three times a minute.
+    StartLimit starts_{3};
 };
 
 // Set in a guard's environment: the pipe it reads and the program it watches (handle values).

@@ -14,6 +14,7 @@
 #include "forms/win32/guard_policy.h"
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
+#include "forms/win32/start_limit.h"
 
 #include <windows.h>
 
@@ -45,7 +46,7 @@ private:
     GuardPolicy policy_;
     std::optional<LockRecord> lock_;
     GuardMessageReader reader_;
-    std::vector<std::uint64_t> startedAt_;
+    StartLimit starts_{kStartsPerMinute};
 };
 
 void Guard::drain() {
@@ -94,14 +95,9 @@ Foreground Guard::whoHasTheForeground() const {
 }
 
 bool Guard::startAgain() {
-    const std::uint64_t now = GetTickCount64();
-    std::erase_if(startedAt_, [now](std::uint64_t t) { return now - t > 60000; });
-    if (startedAt_.size() >= kStartsPerMinute) return false;
-    startedAt_.push_back(now);
-
+    if (!starts_.take()) return false;
     wchar_t exe[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
+    if (!ownExecutable(exe)) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
     if (!CreatePipe(&linkRead, &linkWrite, nullptr, 0)) return false;
     if (!CreatePipe(&lockRead, &lockWrite, nullptr, 0)) {
