@@ -11,10 +11,10 @@ build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev li
 package_packages=(dpkg-dev file)
 # The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2), under a compositor
-# (picom), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
+# (picom, xcompmgr), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
 # real compositor (sway headless with XWayland; wev, wtype and grim).
 test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils imagemagick openbox fonts-liberation
-  lintian desktop-file-utils man-db xautolock xss-lock tint2 picom i3lock
+  lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
   sway xwayland wev wtype grim)
 
 case "$what" in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lock under a compositor (picom, xrender backend, as most X11 desktops without one of
-# their own run it), as a table: lock screen × when the compositor starts (before the lock,
-# during it, killed during it). In each case the owner must get back in with the mouse as
+# their own run it; and xcompmgr with shadows), as a table: lock screen × when the compositor
+# starts (before the lock, during it, killed during it). In each case the owner must get back in with the mouse as
 # without a compositor:
 #   - a wrong password typed and "Ok" clicked keeps the lock;
 #   - the screen-saver lock's prompt opens on the pointer's moves;
@@ -16,12 +16,23 @@ start_xvfb
 start_desktop
 
 COMPOSITOR_PID=
+COMPOSITOR=picom
 start_compositor() {
-  picom --backend xrender --no-fading-openclose --config /dev/null >>"$WORK/picom.log" 2>&1 &
+  case $COMPOSITOR in
+    picom) picom --backend xrender --no-fading-openclose --config /dev/null >>"$WORK/compositor.log" 2>&1 & ;;
+    xcompmgr) xcompmgr -c >>"$WORK/compositor.log" 2>&1 & ;;
+  esac
   COMPOSITOR_PID=$!
   PIDS+=("$COMPOSITOR_PID")
-  # picom holds the overlay once it paints; until then it has not shaped it.
-  wait_until 10 grep -q . <("$X_PROBE" overlay) || fail "picom did not start: $(tail -n 3 "$WORK/picom.log")"
+  # A case runs in a subshell: one that fails leaves its compositor for the next case to end.
+  echo "$COMPOSITOR_PID" >"$WORK/compositor.pid"
+  # picom holds the overlay once it paints; xcompmgr paints on the root and gives no such sign.
+  if [ "$COMPOSITOR" = picom ]; then
+    wait_until 10 grep -q . <("$X_PROBE" overlay) || fail "picom did not start: $(tail -n 3 "$WORK/compositor.log")"
+  else
+    sleep 1
+    alive "$COMPOSITOR_PID" || fail "$COMPOSITOR did not start: $(tail -n 3 "$WORK/compositor.log")"
+  fi
   sleep 0.3
 }
 stop_compositor() {
@@ -34,8 +45,16 @@ desktop_shows() { "$X_PROBE" shows --colour "$DESKTOP_COLOUR"; }
 
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
+end_leftover_compositor() {
+  local pid
+  pid=$(cat "$WORK/compositor.pid" 2>/dev/null) || return 0
+  alive "$pid" && kill "$pid" 2>/dev/null && wait_until 5 gone "$pid"
+  rm -f "$WORK/compositor.pid"
+}
+
 compositor_case() {
   local mode=$1 when=$2
+  end_leftover_compositor
   local peak_before; peak_before=$(peak_kib "$XVFB_PID")
   [ "$when" = before ] || [ "$when" = killed ] && start_compositor
   lock "$mode"
@@ -68,6 +87,7 @@ compositor_case() {
 # killed: the guard's cover follows them there, and the lock it brings back takes its password.
 killed_under_compositor_case() {
   local mode=$1
+  end_leftover_compositor
   lock "$mode"
   start_compositor
   sleep 0.5
@@ -94,4 +114,13 @@ for mode in a b; do
   done
   run_case "lock screen $mode, picom during, the program killed" killed_under_compositor_case "$mode"
 done
+# xcompmgr paints on the root itself, with client-side shadows (-c).
+if command -v xcompmgr >/dev/null; then
+  COMPOSITOR=xcompmgr
+  for mode in a b; do
+    for when in before during; do
+      run_case "lock screen $mode, xcompmgr -c $when" compositor_case "$mode" "$when"
+    done
+  done
+fi
 finish_cases

@@ -78,7 +78,14 @@ void Covers::placeBelow(const Window* windows, unsigned count) {
         }
         // A parent other than the root is the overlay window: held by the guard too, so that it
         // stays up when the program's hold on it goes with the program.
-        if (parent != root) holdOverlay(s);
+        if (parent != root) {
+            holdOverlay(s);
+        } else if (covers_[s].layer.overlay) {
+            // The program's windows left the overlay (a compositor came): held by nobody else
+            // now, a mapped overlay would take every click over the lock.
+            releaseLockLayer(display_, s, covers_[s].layer);
+            covers_[s].layer = {};
+        }
         ensureWindow(s, parent);
         // Directly below the lowest of the program's windows there (children come bottom first).
         Window lowest = 0;
