@@ -58,19 +58,12 @@ fail() {
   fi
   exit 1
 }
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  wait_until "$seconds" "$@" || fail "timed out after ${seconds}s waiting until $what"
-}
+# shellcheck source=lib.sh
+source "$root/tests/e2e/wine/lib.sh"
 
 # The X screen is exactly Wine's desktop, so every place xdotool puts the pointer is a place
 # on Windows' screen.
-start_xvfb --size 1024x768
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-echo "wine-lock: $(wine --version 2>/dev/null) on $DISPLAY, prefix $WINEPREFIX"
-timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+start_wine 1024x768 wine-lock
 # Every program of the prefix in one virtual desktop, as on one Windows desktop (without a
 # window manager in between).
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d karvelo /f >/dev/null 2>&1

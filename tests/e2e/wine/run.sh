@@ -51,20 +51,10 @@ fail() {
   exit 1
 }
 
-# wait_for <seconds> <description> <command...>: polls until the command succeeds.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  wait_until "$seconds" "$@" || fail "timed out after ${seconds}s waiting until $what"
-}
+# shellcheck source=lib.sh
+source "$root/tests/e2e/wine/lib.sh"
 
-start_xvfb --size 1280x1024
-
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko download prompts, no menu entries in the host's desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-echo "wine-e2e: $(wine --version 2>/dev/null) on $DISPLAY, prefix $WINEPREFIX"
-timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot could not make the prefix"
+start_wine 1280x1024 wine-e2e
 
 # --- the program and its windows
 
