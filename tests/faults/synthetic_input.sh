@@ -28,7 +28,7 @@ synthetic_case() {
       show_prompt "$mode"
       find_controls
       click_box
-      "$X_PROBE" synthetic type "$PASSWORD-and-more" --enter
+      "$X_PROBE" send-keys "$PASSWORD-and-more" >/dev/null
       still_locked
       ! box_holds_text || fail "$CASE: synthetic keys reached the password box"
       ;;
@@ -44,7 +44,7 @@ synthetic_case() {
       show_prompt "$mode"
       find_controls
       click_box
-      "$X_PROBE" synthetic type "$PASSWORD"
+      "$X_PROBE" send-keys "$PASSWORD" >/dev/null
       "$X_PROBE" synthetic click $((OK_X + OK_W / 2)) $((OK_Y + OK_H / 2))
       still_locked
       ;;

@@ -51,7 +51,7 @@ const Mode modes[] = {
     {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
     {"round-trips", xprobe::modeRoundTrips, "MS [--every-ms N]: the X server's round-trip times over MS ms"},
-    {"synthetic", xprobe::modeSynthetic, "type TEXT [--enter] | click X Y | moves X Y COUNT: input sent with XSendEvent"},
+    {"synthetic", xprobe::modeSynthetic, "click X Y | moves X Y COUNT: a click or pointer moves sent with XSendEvent"},
     {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
