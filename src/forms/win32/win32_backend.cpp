@@ -76,6 +76,7 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
     // A hidden top-level window: it holds the timer and hears the session end, which only
     // top-level windows are told about.
     app_ = CreateWindowExW(0, kAppClass, L"Karvelo98", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance_, this);
+    outsideEndAsked_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     outsideEndDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -94,6 +95,7 @@ Win32Backend::~Win32Backend() {
         forms_.clear();
         if (app_) DestroyWindow(app_);
     }
+    if (outsideEndAsked_) CloseHandle(outsideEndAsked_);
     if (outsideEndDone_) CloseHandle(outsideEndDone_);
 }
 
@@ -560,8 +562,7 @@ void Win32Backend::run() {
         return LRESULT{0};
     });
     while (!ended_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        dispatch(msg);
         // Under the fault policy: the guard's link is told of the lock from here.
         guardedMessage([this] {
             syncLock();
@@ -571,8 +572,13 @@ void Win32Backend::run() {
 }
 
 void Win32Backend::requestEndFromOtherThread(DWORD waitMs) {
-    if (ended_ || !app_ || !outsideEndDone_) return;
-    if (PostMessageW(app_, WM_APP, 0, 0)) WaitForSingleObject(outsideEndDone_, waitMs);
+    if (ended_ || !app_ || !outsideEndAsked_ || !outsideEndDone_) return;
+    SetEvent(outsideEndAsked_);
+    if (PostMessageW(app_, kWakeMessage_, 0, 0)) WaitForSingleObject(outsideEndDone_, waitMs);
+}
+
+void Win32Backend::wake() {
+    if (app_) PostMessageW(app_, kWakeMessage_, 0, 0);
 }
 
 void Win32Backend::deliver(const std::function<void(Engine&)>& event) {

@@ -101,11 +101,14 @@ type_password() {
   xdotool key --delay 100 Tab Return
 }
 : >"$work/program.log"
+# KARVELO_WINE_CASES="3 7" runs only those cases (all of them by default).
+want() { [ -z "${KARVELO_WINE_CASES:-}" ] || [[ " $KARVELO_WINE_CASES " == *" $1 "* ]]; }
 
 a11y_before=$(a11y)
 echo "wine-lock: accessibility flags before: $a11y_before"
 
 # --- case 1: chords typed and sent; Alt+F4; the password after them
+if want 1; then
 
 echo "wine-lock: chords over the lock screen"
 # The target's hook goes in before the lock's: Windows asks the newest hook first, so it hears
@@ -145,8 +148,10 @@ echo "ok   the password typed after the chords ends the lock; no guard is left"
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after an ordinary end: $a11y_after (before: $a11y_before)"
 echo "ok   the accessibility flags are as they were after an ordinary end"
+fi
 
 # --- case 2: a program raising a topmost window; the pointer; the taskbars
+if want 2; then
 
 echo "wine-lock: a program that keeps raising a topmost window; the pointer; every taskbar"
 probe_bg tray.txt tray 120
@@ -185,8 +190,10 @@ sleep 0.5
 clip_is 10,10,20,20 || fail "something still clips the pointer after the lock: $(cat "$work/cur.txt")"
 probe clip.txt clip 0 0 1024 768
 echo "ok   every taskbar is hidden under the lock and shown after it; the pointer is free after the password"
+fi
 
 # --- case 3: the program killed under its lock screen
+if want 3; then
 
 echo "wine-lock: the program killed under its lock screen"
 : >"$work/program.log"
@@ -203,8 +210,10 @@ echo "ok   killed: the guard turns on Windows' lock, the lock comes back and its
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard's end: $a11y_after (before: $a11y_before)"
 echo "ok   the accessibility flags are as they were after the guard's end"
+fi
 
 # --- case 4: the program frozen while another program holds the foreground
+if want 4; then
 
 echo "wine-lock: another program keeps the foreground over a lock that cannot take it back"
 : >"$work/program.log"
@@ -221,8 +230,10 @@ wait_for 10 "the lock is in front again" lock_in_front
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
 echo "ok   another program holding the foreground past the guard's bound: Windows' lock is turned on"
+fi
 
 # --- case 6: wrong passwords in a row slow the next check
+if want 6; then
 
 echo "wine-lock: wrong passwords in a row"
 : >"$work/program.log"
@@ -249,5 +260,38 @@ wait_for "$step_timeout" "the guard has ended too" none_of_ours
 [ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3500 ] ||
   fail "the fifth check in a row took ${waited_ms} ms (two seconds expected)"
 echo "ok   wrong passwords in a row slow the next check: the fifth waits two seconds"
+fi
+
+# --- case 7: what another program posts or sends to the lock
+if want 7; then
+
+echo "wine-lock: end requests, a password and clicks sent by another program"
+: >"$work/program.log"
+start_lock
+lock_pid=$(foreground | field pid)
+probe told.txt tell-app || true
+grep -q 'told sent=1 posted=1' "$work/told.txt" || fail "the probe could not reach the program's hidden window: $(cat "$work/told.txt")"
+probe put.txt put-text "$password" || true
+grep -q "put text=${#password} clipboard=1" "$work/put.txt" ||
+  fail "the probe could not reach the password box (the lock has gone?): $(cat "$work/put.txt")"
+# (The probe's lines end in CR LF, as Windows writes text.)
+box_length() { : >"$work/box.txt"; probe box.txt box; tr -d '\r' <"$work/box.txt" | sed -n 's/^box length=//p'; }
+box_holds_some() { [ "$(box_length)" -gt 0 ] 2>/dev/null; }
+# One key typed: the program takes it only after everything posted before it, so a box that
+# then holds one character shows that nothing of the other program's got in.
+xdotool mousemove 512 384 click 1
+sleep 0.3
+xdotool type x
+wait_for 10 "the typed key has reached the password box" box_holds_some
+[ "$(box_length)" = 1 ] || fail "the password box took text from another program ($(box_length) characters)"
+[ "$(ours_running)" -ge 2 ] && [ "$(foreground | field pid)" = "$lock_pid" ] ||
+  fail "an end request or a click from another program ended the lock"
+guard_said 'the program ended' && fail "the guard saw the program end"
+echo "ok   WM_APP, WM_ENDSESSION, WM_SETTEXT, EM_REPLACESEL, WM_PASTE, WM_CHAR and clicks from another program leave the lock"
+xdotool key BackSpace
+type_password "$password"
+wait_for "$step_timeout" "the password typed after them has ended the lock" none_of_ours
+echo "ok   the password typed after them ends the lock"
+fi
 
 finish_suite
