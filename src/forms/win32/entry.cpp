@@ -4,8 +4,10 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/win32/command_line.h"
+#include "forms/win32/detached_start.h"
 #include "forms/win32/guard_link.h"
 #include "forms/win32/guard_main.h"
 #include "forms/win32/wide_text.h"
@@ -59,15 +61,15 @@ std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
 }  // namespace
 
 int karvelo::platformMain(int, char**) {
+    const int starterStatus = forms::win32::runStarterIfAsked();
+    if (starterStatus >= 0) return starterStatus;
     const int guardStatus = forms::win32::runGuardIfAsked();
     if (guardStatus >= 0) return guardStatus;
 
-    HANDLE guardPipe = nullptr;
-    HANDLE lockPipe = nullptr;
+    // A program the guard started again: its pipe to the guard, its lock, the guard's process.
+    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 3);
     std::optional<forms::win32::LockRecord> resumed;
-    if (forms::win32::takeHandlePair(forms::win32::kResumeVariable, guardPipe, lockPipe))
-        resumed = ReadResumedLock(lockPipe);
-    forms::win32::GuardLink guard(guardPipe);
+    if (!resume.empty()) resumed = ReadResumedLock(resume[1]);
 
     wchar_t* raw = GetCommandLineW();
     const std::u16string_view line(reinterpret_cast<const char16_t*>(raw));
@@ -76,6 +78,8 @@ int karvelo::platformMain(int, char**) {
     blankPassword(raw + tailStart);
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
+    forms::win32::GuardLink guard(resume.empty() ? nullptr : resume[0], resume.empty() ? nullptr : resume[2],
+                                  [&backend] { backend.wake(); });
     karvelo::Program program(backend, std::move(commandLine));
     backend.attach(program.engine());
     backend.onOutsideEnd([&program] { program.endFromOutside(); });

@@ -408,6 +408,9 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 }
                 if (outsideEndDone_) SetEvent(outsideEndDone_);
             }
+            // Also asked for when the guard has gone: the lock state is looked at (and told to
+            // a new guard) even while a message box or a menu holds the loop.
+            syncLock();
             return 0;
         case WM_CLOSE:
             return 0;

@@ -1,9 +1,12 @@
 #pragma once
 // The program's side of its lock guard (guard_main.cpp): starts the guard when the first lock
 // screen comes up, tells it which lock is up (or that none is) whenever that changes, and that
-// the program ends ordinarily. A guard that has gone is started again at the next change (a
-// few times a minute at most). The guard's pipe is the program's only link to it.
+// the program ends ordinarily. The guard's process is watched at all times: if it goes while
+// a lock screen is up, Windows' own lock goes on at once (from the watching thread) and the
+// window thread is woken to start another guard (a few times a minute at most).
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,19 +19,19 @@ namespace forms::win32 {
 
 class GuardLink {
 public:
-    // pipe: the write end of a running guard's pipe (a guard that started this program), or null.
-    explicit GuardLink(HANDLE pipe) : pipe_(pipe) {}
+    // pipe, process: a running guard's pipe (its write end) and process, when a guard started
+    // this program; else null. wake: asks the window thread to look at the lock again, from
+    // any thread.
+    GuardLink(HANDLE pipe, HANDLE process, std::function<void()> wake);
     ~GuardLink();
     GuardLink(const GuardLink&) = delete;
     GuardLink& operator=(const GuardLink&) = delete;
 
-    // The lock state now; told to the guard when it differs from what it was told last.
-    // resumed: the guard already knows this lock (it started this program with it).
+    // The lock state now; told to the guard when it differs from what it was told last. A
+    // guard that has gone is replaced first.
     void follow(const std::optional<LockRecord>& state);
-    void assumeToldLock(const LockRecord& lock) {
-        told_ = lock;
-        toldAnything_ = true;
-    }
+    // The guard already knows this lock (it started this program with it).
+    void assumeToldLock(const LockRecord& lock);
     void endingOrdinarily();
     // The guard was told a lock screen is up and will bring it back if the program goes.
     bool knowsLock() const { return pipe_ && told_.has_value(); }
@@ -36,8 +39,17 @@ public:
 private:
     bool send(const GuardMessage& message);
     bool start();
+    void watch();
+    void forget();
+    void told(const std::optional<LockRecord>& state);
+    static void CALLBACK GuardGone(void* self, BOOLEAN timedOut);
 
     HANDLE pipe_;
+    HANDLE process_;
+    HANDLE wait_ = nullptr;
+    std::function<void()> wake_;
+    // Read by the watching thread: whether the guard was told a lock screen is up.
+    std::atomic<bool> lockTold_{false};
     bool toldAnything_ = false;
     std::optional<LockRecord> told_;
     // A guard that keeps dying is started again at most three times a minute.
@@ -46,14 +58,15 @@ private:
 
 // Set in a guard's environment: the pipe it reads and the program it watches (handle values).
 inline constexpr wchar_t kGuardRoleVariable[] = L"KARVELO_GUARD";
-// Set in a program the guard starts again: its pipe to the guard and the pipe of its lock.
+// Set in a program the guard starts again: its pipe to the guard, the pipe of its lock, and
+// the guard's process.
 inline constexpr wchar_t kResumeVariable[] = L"KARVELO_RESUME";
 
-// Two handle values from a variable of this environment, which is then removed: a pipe, and a
-// pipe or a process. False when the variable is absent or names no such handles.
-bool takeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second);
-// Sets the variable to two handle values for a process about to be started.
-void putHandlePair(const wchar_t* variable, HANDLE first, HANDLE second);
+// Handle values from a variable of this environment, which is then removed; each is a pipe or
+// a process. Empty when the variable is absent or names other than `count` such handles.
+std::vector<HANDLE> takeHandles(const wchar_t* variable, std::size_t count);
+// Sets the variable to handle values for a process about to be started.
+void putHandles(const wchar_t* variable, const std::vector<HANDLE>& handles);
 // Writes all of data; false on a broken pipe.
 bool writeAll(HANDLE pipe, const std::string& data);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/win32/detached_start.h"
 #include "forms/win32/guard_link.h"
 #include "forms/win32/guard_policy.h"
 #include "forms/win32/guard_protocol.h"
@@ -96,8 +97,6 @@ Foreground Guard::whoHasTheForeground() const {
 
 bool Guard::startAgain() {
     if (!starts_.take()) return false;
-    wchar_t exe[MAX_PATH];
-    if (!ownExecutable(exe)) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
     if (!CreatePipe(&linkRead, &linkWrite, nullptr, 0)) return false;
     if (!CreatePipe(&lockRead, &lockWrite, nullptr, 0)) {
@@ -105,18 +104,18 @@ bool Guard::startAgain() {
         CloseHandle(linkWrite);
         return false;
     }
-    SetHandleInformation(linkWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    SetHandleInformation(lockRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    putHandlePair(kResumeVariable, linkWrite, lockRead);
-    std::wstring line = L"\"" + std::wstring(exe) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // The new program watches this guard as this guard watches it.
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+    putHandles(kResumeVariable, {linkWrite, lockRead, self});
+    // Not this guard's child: ending the guard's tree leaves the program it started.
+    HANDLE program = self ? startDetached(L"", {linkWrite, lockRead, self}) : nullptr;
     SetEnvironmentVariableW(kResumeVariable, nullptr);
     CloseHandle(linkWrite);
     CloseHandle(lockRead);
-    if (!started) {
+    if (self) CloseHandle(self);
+    if (!program) {
         CloseHandle(linkRead);
         CloseHandle(lockWrite);
         return false;
@@ -126,10 +125,9 @@ bool Guard::startAgain() {
     writeAll(lockWrite, record);
     wipe(record);
     CloseHandle(lockWrite);
-    CloseHandle(pi.hThread);
     CloseHandle(program_);
     CloseHandle(pipe_);
-    program_ = pi.hProcess;
+    program_ = program;
     pipe_ = linkRead;
     reader_ = GuardMessageReader{};
     // Until the new program says otherwise, the lock it was started with is the one up.
@@ -176,10 +174,9 @@ int Guard::run() {
 }  // namespace
 
 int runGuardIfAsked() {
-    HANDLE pipe = nullptr;
-    HANDLE program = nullptr;
-    if (!takeHandlePair(kGuardRoleVariable, pipe, program)) return -1;
-    Guard guard(pipe, program);
+    const std::vector<HANDLE> handles = takeHandles(kGuardRoleVariable, 2);
+    if (handles.empty()) return -1;
+    Guard guard(handles[0], handles[1]);
     return guard.run();
 }
 

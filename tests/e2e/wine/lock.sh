@@ -294,4 +294,38 @@ wait_for "$step_timeout" "the password typed after them has ended the lock" none
 echo "ok   the password typed after them ends the lock"
 fi
 
+# --- case 8: the guard killed first, then the program; the program's process tree ended
+
+if want 8; then
+echo "wine-lock: the guard killed, then the program; the program's process tree ended"
+: >"$work/program.log"
+start_lock
+said_times() { grep -c "$1" "$work/program.log" || true; }
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 10 "the guard is up beside the program" two_of_ours
+probe kg.txt kill-guard || true
+grep -q 'guards=1' "$work/kg.txt" || fail "the probe could not end the guard: $(cat "$work/kg.txt")"
+wait_for 10 "the program has turned on Windows' lock" grep -q 'karvelo: LockWorkStation (the guard ended under a lock screen)' "$work/program.log"
+wait_for 30 "the program has started another guard" two_of_ours
+echo "ok   the guard killed under the lock: the program turns on Windows' lock and starts another guard"
+killed_pid=$(foreground | field pid)
+probe kill.txt kill-foreground || true
+grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+wait_for 10 "the new guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+echo "ok   then the program killed: the new guard turns on Windows' lock and brings the lock back"
+killed_pid=$(foreground | field pid)
+relocks=$(said_times 'LockWorkStation (the program ended under a lock screen)')
+probe tree.txt kill-tree || true
+grep -q "killed-tree root=$killed_pid" "$work/tree.txt" || fail "the probe could not end the program's tree: $(cat "$work/tree.txt")"
+more_relocks() { [ "$(said_times 'LockWorkStation (the program ended under a lock screen)')" -gt "$relocks" ]; }
+wait_for 10 "the guard, outside the program's tree, has turned on Windows' lock" more_relocks
+wait_for "$step_timeout" "the same lock is back after the program's tree was ended" relocked
+echo "ok   the program's process tree ended: the guard is not in it and brings the lock back"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+echo "ok   its password ends the lock and the guard"
+fi
+
 finish_suite
