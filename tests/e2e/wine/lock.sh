@@ -120,16 +120,19 @@ lock_pid=$(foreground | field pid)
 started=$(wc -l <"$work/target.txt")
 chords=(alt+Tab alt+shift+Tab alt+Escape ctrl+Escape ctrl+shift+Escape super super+d super+Tab super+r)
 xdotool key --delay 120 "${chords[@]}"
-probe sent.txt sendinput alt+tab alt+shift+tab alt+esc ctrl+esc ctrl+shift+esc win win+d win+tab win+r
-grep -q 'sent win+r 4/4' "$work/sent.txt" || fail "SendInput did not send the chords: $(cat "$work/sent.txt")"
+# Then with key codes carrying 0x100 (Windows acts on their low byte), and by scan code alone.
+probe sent.txt sendinput alt+tab alt+shift+tab alt+esc ctrl+esc ctrl+shift+esc win win+d win+tab win+r \
+  alt+tab# ctrl+esc# win# win#+d alt@+tab@ alt@+esc@ ctrl@+esc@ ctrl@+shift@+esc@ win@ win@+d@ win@+r@
+grep -q 'sent win@+r@ 4/4' "$work/sent.txt" || fail "SendInput did not send the chords: $(cat "$work/sent.txt")"
 sleep 1
 after=$(tail -n +"$((started + 1))" "$work/target.txt")
 # Tab, Esc, the Win keys, D and R: none may reach another program.
-leaked=$(echo "$after" | grep -E 'vk=0x(09|1B|5B|5C|44|52)|^window|^activated' || true)
+leaked=$(echo "$after" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window|^activated' || true)
 [ -z "$leaked" ] || fail "keys of the chords reached another program: $(echo "$leaked" | tr '\n' ' ')"
-echo "$after" | grep -q 'vk=0x12 down injected' || fail "the sent chords never reached the keyboard at all"
+echo "$after" | grep -q 'key=0x12 .*down injected' || fail "the sent chords never reached the keyboard at all"
+echo "$after" | grep -q 'key=0xA4 vk=0x00 .*down injected' || fail "no key sent by scan code alone reached the keyboard"
 lock_in_front || fail "the lock lost the foreground to the chords: $(foreground)"
-echo "ok   the chords (typed and sent) reach no other program; the lock stays in front"
+echo "ok   the chords (typed, sent, with 0x100 codes, by scan code) reach no other program; the lock stays in front"
 
 old_window=$(foreground | field hwnd)
 xdotool key alt+F4
@@ -138,7 +141,7 @@ xdotool key alt+F4
 relayed() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm .*topmost=1' && [ "$(echo "$f" | field hwnd)" != "$old_window" ]; }
 wait_for "$step_timeout" "Alt+F4 has brought the lock screen back through the restore relay" relayed
 [ "$(foreground | field pid)" = "$lock_pid" ] || fail "the lock screen after Alt+F4 is not the program's"
-tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'vk=0x73 down' || fail "Alt+F4 did not pass the lock's hook"
+tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'key=0x73 .*down' || fail "Alt+F4 did not pass the lock's hook"
 echo "ok   Alt+F4 passes and runs the restore relay"
 
 type_password "$password"
@@ -326,6 +329,40 @@ echo "ok   the program's process tree ended: the guard is not in it and brings t
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
 echo "ok   its password ends the lock and the guard"
+fi
+
+# --- case 9: a keyboard hook put in after the lock's
+
+if want 9; then
+echo "wine-lock: a keyboard hook put in after the lock's"
+: >"$work/program.log"
+start_lock
+probe_bg late.txt target 120
+late_pid=${PIDS[-1]}
+wait_for 30 "the other program's hook is in" grep -q '^ready hook=1' "$work/late.txt"
+wait_for 10 "the lock is in front again" lock_in_front
+# Windows asks the newest hook first, and the lock puts its hook in again every second: soon a
+# Win key sent stops at the lock's hook, while Shift (which the lock lets through) goes on.
+lock_hook_first() {
+  local from; from=$(($(wc -l <"$work/late.txt") + 1))
+  probe s.txt sendinput win shift
+  wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || return 1
+  ! tail -n +"$from" "$work/late.txt" | grep -q 'key=0x5B'
+}
+wait_for 15 "the lock's hook is asked before the one put in after it" lock_hook_first
+from=$(($(wc -l <"$work/late.txt") + 1))
+probe sent.txt sendinput alt+tab ctrl+esc win+d alt+tab# win@+r@ shift
+wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || fail "the sent keys never reached the other program's hook"
+leaked=$(tail -n +"$from" "$work/late.txt" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window' || true)
+[ -z "$leaked" ] || fail "keys of the chords reached the hook put in after the lock's: $(echo "$leaked" | tr '\n' ' ')"
+echo "ok   the lock's hook is put in again: a hook put in after it soon hears none of the chords"
+# Under Wine, keys typed after keys another program sent while a second hook listens do not
+# reach the lock screen until that program has gone (so with or without the lock's hook).
+kill "$late_pid" 2>/dev/null || true
+late_gone() { ! kill -0 "$late_pid" 2>/dev/null; }
+wait_for 10 "the other program has ended" late_gone
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
 fi
 
 finish_suite
