@@ -188,8 +188,16 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
             reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{1, 1};
             return 0;
         case WM_ACTIVATEAPP:
-            // Another program took the foreground from a lock screen: taken back at once.
-            if (!wp && holding_ && app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
+            // Another program took the foreground from a lock screen: taken back at once, and
+            // Windows' own lock goes on when that happens too often.
+            if (!wp && holding_) {
+                if (app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
+                if (steals_.taken(nowMs())) {
+                    const BOOL done = LockWorkStation();
+                    OutputDebugStringA(done ? "karvelo: LockWorkStation (another program keeps taking the foreground): locked\n"
+                                            : "karvelo: LockWorkStation (another program keeps taking the foreground): refused\n");
+                }
+            }
             break;
         case WM_DPICHANGED: {
             // Lengths stay at the primary monitor's scale, where the controls are; a lock

@@ -22,7 +22,7 @@
 namespace forms::win32 {
 namespace {
 
-constexpr DWORD kLookEveryMs = 100;
+constexpr DWORD kLookEveryMs = 50;
 constexpr std::size_t kStartsPerMinute = 5;
 
 void say(const char* what) {

@@ -10,7 +10,8 @@
 #      lock screen comes back as a new window); the password typed after them ends the lock;
 #      an ordinary end leaves no guard;
 #   2. a program raising a topmost window every few milliseconds: the lock takes the
-#      foreground back each time (the figures are printed); the pointer's clip is the lock
+#      foreground back each time (the figures are printed), and the guard turns on Windows'
+#      lock for the time it held it all the same; the pointer's clip is the lock
 #      screen and is put back when another program changes it; every taskbar is hidden while
 #      the lock is up and shown after it; the pointer is free after the password;
 #   3. the program killed under its lock screen: the guard turns on Windows' lock (said in
@@ -132,6 +133,7 @@ leaked=$(echo "$after" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window|^activated' 
 echo "$after" | grep -q 'key=0x12 .*down injected' || fail "the sent chords never reached the keyboard at all"
 echo "$after" | grep -q 'key=0xA4 vk=0x00 .*down injected' || fail "no key sent by scan code alone reached the keyboard"
 lock_in_front || fail "the lock lost the foreground to the chords: $(foreground)"
+guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
 echo "ok   the chords (typed, sent, with 0x100 codes, by scan code) reach no other program; the lock stays in front"
 
 old_window=$(foreground | field hwnd)
@@ -161,15 +163,25 @@ probe_bg tray.txt tray 120
 wait_for 30 "a secondary taskbar is up" grep -q '^visible' "$work/tray.txt"
 start_lock
 wait_for 10 "the secondary taskbar is hidden by the lock" grep -q '^hidden' "$work/tray.txt"
-probe raise.txt raise 3000
-figures=$(cat "$work/raise.txt")
-echo "wine-lock: $figures"
+probe_bg raise.txt raise 6000
+wait_for 30 "the raising program has started" grep -q '^raising' "$work/raise.txt"
+raised=$(now_us)
+# Taken back each time, it still holds the foreground a good part of the time: the guard counts
+# that time over the last five seconds (more than a second of it), and the program the times
+# it was taken (more than ten), and either turns on Windows' lock.
+lock_said_why() { grep -E "karvelo(-guard)?: LockWorkStation \(another program" "$work/program.log" | head -n 1; }
+WAIT_POLL=0.05 wait_for 10 "Windows' lock has been turned on against the raising program" lock_said_why
+locked_ms=$((($(now_us) - raised) / 1000))
+echo "wine-lock: $(lock_said_why | sed 's/.*OutputDebugStringA "//; s/\\n"$//')"
+wait_for 30 "the raising program has ended" grep -q '^raise ' "$work/raise.txt"
+figures=$(tr -d '\r' <"$work/raise.txt" | grep '^raise ')
+echo "wine-lock: $figures; Windows' lock after ${locked_ms} ms"
 steals=$(echo "$figures" | field steals)
 back=$(echo "$figures" | field taken_back)
 [ "$steals" -gt 0 ] && [ "$back" = "$steals" ] || fail "the lock did not take the foreground back each time: $figures"
+[ "$locked_ms" -le 5000 ] || fail "the guard turned on Windows' lock only after ${locked_ms} ms"
 wait_for 5 "the lock is in front after the raising" lock_in_front
-guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
-echo "ok   taken back from a topmost-raising program each time (median $(echo "$figures" | field median_ms) ms, worst $(echo "$figures" | field max_ms) ms)"
+echo "ok   taken back from a topmost-raising program each time (median $(echo "$figures" | field median_ms) ms, worst $(echo "$figures" | field max_ms) ms); Windows' lock after ${locked_ms} ms"
 
 clip_is() { : >"$work/cur.txt"; probe cur.txt cursor; grep -q "clip=$1" "$work/cur.txt"; }
 for corner in "0 0" "1023 0" "0 767" "1023 767"; do
@@ -355,6 +367,7 @@ probe sent.txt sendinput alt+tab ctrl+esc win+d alt+tab# win@+r@ shift
 wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || fail "the sent keys never reached the other program's hook"
 leaked=$(tail -n +"$from" "$work/late.txt" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window' || true)
 [ -z "$leaked" ] || fail "keys of the chords reached the hook put in after the lock's: $(echo "$leaked" | tr '\n' ' ')"
+guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
 echo "ok   the lock's hook is put in again: a hook put in after it soon hears none of the chords"
 # Under Wine, keys typed after keys another program sent while a second hook listens do not
 # reach the lock screen until that program has gone (so with or without the lock's hook).
