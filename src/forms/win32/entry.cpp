@@ -104,7 +104,10 @@ int karvelo::platformMain(int, char**) {
     if (resumed) {
         backend.seedHotKeyFlags(resumed->before);
         guard.assumeToldLock(*resumed);
+        // The killed program left the taskbars hidden; none shows while this one starts.
+        backend.holdTaskbarsHidden();
         program.startResumed({resumed->password, resumed->marquee, std::string(1, resumed->mode)});
+        backend.releaseTaskbars();
         forms::win32::wipe(resumed->password);
     } else {
         program.start();

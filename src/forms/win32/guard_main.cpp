@@ -16,6 +16,7 @@
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
 #include "forms/win32/start_limit.h"
+#include "forms/win32/taskbars.h"
 
 #include <windows.h>
 
@@ -24,6 +25,17 @@ namespace {
 
 constexpr DWORD kLookEveryMs = 50;
 constexpr std::size_t kStartsPerMinute = 5;
+
+// Nothing can bring the lock back: Windows' lock holds, and behind it the desktop is given
+// back as the program's own end would have: every taskbar shown, Ctrl-Alt-Delete released,
+// the pointer free, the accessibility hot keys as they were.
+void giveDesktopBack(const std::optional<HotKeyFlags>& before) {
+    setEveryTaskbar(true);
+    BOOL scratch = FALSE;
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &scratch, 0);
+    ClipCursor(nullptr);
+    if (before) restoreHotKeyFlags(*before);
+}
 
 void say(const char* what) {
     char line[300];
@@ -149,9 +161,8 @@ int Guard::run() {
             }
             lockWorkstation("the program ended under a lock screen");
             if (lock_ && startAgain()) continue;
-            // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
-            if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
-            say("the lock could not be started again");
+            giveDesktopBack(lock_ ? lock_->before : std::nullopt);
+            say("the lock could not be started again; the desktop is given back behind Windows' lock");
             return 1;
         }
         if (waited != WAIT_TIMEOUT) return 1;

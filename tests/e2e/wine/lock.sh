@@ -378,4 +378,36 @@ type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock" none_of_ours
 fi
 
+# --- case 10: the program killed until the guard gives up
+
+if want 10; then
+echo "wine-lock: the program killed again and again until the guard gives up"
+: >"$work/program.log"
+probe_bg tray10.txt tray 240
+wait_for 30 "a secondary taskbar is up" grep -q '^visible' "$work/tray10.txt"
+start_lock
+last_tray() { tr -d '\r' <"$work/tray10.txt" | tail -n 1; }
+tray_is() { [ "$(last_tray)" = "$1" ]; }
+wait_for 10 "the secondary taskbar is hidden by the lock" tray_is hidden
+hidden_at=$(wc -l <"$work/tray10.txt")
+# The guard starts the program again five times a minute; the sixth time it gives up.
+for round in 1 2 3 4 5 6; do
+  killed_pid=$(foreground | field pid)
+  probe kill.txt kill-foreground || true
+  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "round $round: the probe could not end the program: $(cat "$work/kill.txt")"
+  [ "$round" = 6 ] && break
+  relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+  wait_for "$step_timeout" "round $round: the lock is back in a new program" relocked
+done
+wait_for 10 "the guard has given up" guard_said 'the lock could not be started again'
+wait_for 10 "the secondary taskbar is shown again" tray_is visible
+# Hidden through five new programs: none of them showed it while it started.
+shown=$(tail -n +"$((hidden_at + 1))" "$work/tray10.txt" | grep -c '^visible' || true)
+[ "$shown" = 1 ] || fail "the taskbar was shown $shown times while the lock came back (once expected, when the guard gave up)"
+wait_for 10 "the guard has ended" none_of_ours
+a11y_after=$(a11y)
+[ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard gave up: $a11y_after (before: $a11y_before)"
+echo "ok   killed six times: five locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
+fi
+
 finish_suite
