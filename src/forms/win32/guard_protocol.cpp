@@ -68,6 +68,8 @@ std::string encodeGuardMessage(const GuardMessage& m) {
     putU32(out, f.sticky);
     putU32(out, f.filter);
     putU32(out, f.toggle);
+    putU32(out, f.mouse);
+    putU32(out, f.contrast);
     return out;
 }
 
@@ -105,7 +107,8 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             }
             char has = 0;
             HotKeyFlags f;
-            if (!c.u8(has) || !c.u32(f.sticky) || !c.u32(f.filter) || !c.u32(f.toggle)) {
+            if (!c.u8(has) || !c.u32(f.sticky) || !c.u32(f.filter) || !c.u32(f.toggle) || !c.u32(f.mouse) ||
+                !c.u32(f.contrast)) {
                 wipe(m.lock.password);
                 return std::nullopt;
             }

@@ -11,11 +11,14 @@
 
 namespace forms::win32 {
 
-// The dwFlags of the Sticky, Filter and Toggle Keys settings before the lock changed them.
+// The dwFlags of the Sticky, Filter, Toggle Keys, Mouse Keys and High Contrast settings
+// before the lock changed them.
 struct HotKeyFlags {
     std::uint32_t sticky = 0;
     std::uint32_t filter = 0;
     std::uint32_t toggle = 0;
+    std::uint32_t mouse = 0;
+    std::uint32_t contrast = 0;
     bool operator==(const HotKeyFlags&) const = default;
 };
 
