@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "forms/win32/secret_memory.h"
 #include "forms/win32/wide_text.h"
 #include "forms/win32/win32_backend.h"
 
@@ -13,12 +14,16 @@
 namespace forms::win32 {
 namespace {
 
+// The text typed into a box, which may be a password: its wide copy is wiped here; the one
+// returned goes to the runtime.
 std::string windowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()), length + 1)));
-    return utf16ToUtf8(text);
+    std::string utf8 = utf16ToUtf8(text);
+    wipeText(text);
+    return utf8;
 }
 
 }  // namespace
@@ -189,8 +194,9 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
             return 0;
         case WM_ACTIVATEAPP:
             // Another program took the foreground from a lock screen: taken back at once, and
-            // Windows' own lock goes on when that happens too often.
-            if (!wp && holding_) {
+            // Windows' own lock goes on when that happens too often. (Every top-level window of
+            // the program is told; the lock screen's telling counts.)
+            if (!wp && holding_ && shownLockScreen() == &fw) {
                 if (app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
                 if (steals_.taken(nowMs())) {
                     const BOOL done = LockWorkStation();

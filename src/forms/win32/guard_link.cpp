@@ -43,7 +43,7 @@ void putHandles(const wchar_t* variable, const std::vector<HANDLE>& handles) {
     SetEnvironmentVariableW(variable, value.c_str());
 }
 
-bool writeAll(HANDLE pipe, const std::string& data) {
+bool writeAll(HANDLE pipe, std::string_view data) {
     std::size_t at = 0;
     while (at < data.size()) {
         DWORD wrote = 0;
@@ -86,19 +86,20 @@ void GuardLink::forget() {
     process_ = nullptr;
     if (pipe_) CloseHandle(pipe_);
     pipe_ = nullptr;
-    told(std::nullopt);
-    toldAnything_ = false;
+    told_.clear();
+    lockTold_ = false;
 }
 
-void GuardLink::told(const std::optional<LockRecord>& state) {
-    if (told_) wipe(told_->password);
-    told_ = state;
-    lockTold_ = told_.has_value();
+void GuardLink::told(const std::string& bytes, bool lock) {
+    // Without memory for it, nothing counts as told: the next look tells the guard again.
+    if (!told_.store(bytes)) told_.clear();
+    lockTold_ = lock && told_.held();
 }
 
 void GuardLink::assumeToldLock(const LockRecord& lock) {
-    told(lock);
-    toldAnything_ = true;
+    std::string bytes = encodeGuardMessage({GuardMessage::Kind::Lock, lock});
+    told(bytes, true);
+    wipe(bytes);
 }
 
 bool GuardLink::start() {
@@ -127,32 +128,30 @@ bool GuardLink::start() {
     return true;
 }
 
-bool GuardLink::send(const GuardMessage& message) {
+bool GuardLink::send(const std::string& bytes) {
     if (!pipe_) return false;
-    std::string bytes = encodeGuardMessage(message);
     const bool sent = writeAll(pipe_, bytes);
-    wipe(bytes);
     // The guard has gone; the next change starts another.
     if (!sent) forget();
     return sent;
 }
 
-void GuardLink::follow(const std::optional<LockRecord>& state) {
+void GuardLink::follow(std::optional<LockRecord> state) {
     if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) forget();
-    if (toldAnything_ && told_ == state && pipe_) return;
-    // A guard is started for the first lock screen; until then there is nothing to guard.
-    if (!pipe_ && (!state || !start())) return;
     GuardMessage message;
     if (state) {
         message.kind = GuardMessage::Kind::Lock;
-        message.lock = *state;
+        message.lock = std::move(*state);
+        wipe(state->password);
     }
-    if (!send(message) && state && start()) send(message);
-    if (pipe_) {
-        told(state);
-        toldAnything_ = true;
-    }
+    std::string bytes = encodeGuardMessage(message);
     wipe(message.lock.password);
+    // A guard is started for the first lock screen; until then there is nothing to guard.
+    if (!(pipe_ && told_.holds(bytes)) && (pipe_ || (state && start()))) {
+        if (!send(bytes) && state && start()) send(bytes);
+        if (pipe_) told(bytes, state.has_value());
+    }
+    wipe(bytes);
 }
 
 void GuardLink::endingOrdinarily() {
@@ -161,7 +160,7 @@ void GuardLink::endingOrdinarily() {
     if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
     wait_ = nullptr;
     lockTold_ = false;
-    send({GuardMessage::Kind::OrdinaryEnd, {}});
+    send(encodeGuardMessage({GuardMessage::Kind::OrdinaryEnd, {}}));
     forget();
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "forms/win32/guard_protocol.h"
+#include "forms/win32/secret_memory.h"
 #include "forms/win32/start_limit.h"
 
 #include <windows.h>
@@ -27,21 +29,21 @@ public:
     GuardLink(const GuardLink&) = delete;
     GuardLink& operator=(const GuardLink&) = delete;
 
-    // The lock state now; told to the guard when it differs from what it was told last. A
-    // guard that has gone is replaced first.
-    void follow(const std::optional<LockRecord>& state);
+    // The lock state now, taken over (its password is wiped); told to the guard when it
+    // differs from what it was told last. A guard that has gone is replaced first.
+    void follow(std::optional<LockRecord> state);
     // The guard already knows this lock (it started this program with it).
     void assumeToldLock(const LockRecord& lock);
     void endingOrdinarily();
     // The guard was told a lock screen is up and will bring it back if the program goes.
-    bool knowsLock() const { return pipe_ && told_.has_value(); }
+    bool knowsLock() const { return pipe_ && lockTold_; }
 
 private:
-    bool send(const GuardMessage& message);
+    bool send(const std::string& bytes);
     bool start();
     void watch();
     void forget();
-    void told(const std::optional<LockRecord>& state);
+    void told(const std::string& bytes, bool lock);
     static void CALLBACK GuardGone(void* self, BOOLEAN timedOut);
 
     HANDLE pipe_;
@@ -50,8 +52,9 @@ private:
     std::function<void()> wake_;
     // Read by the watching thread: whether the guard was told a lock screen is up.
     std::atomic<bool> lockTold_{false};
-    bool toldAnything_ = false;
-    std::optional<LockRecord> told_;
+    // What the guard was told last, as sent: the lock's record, in this process's one place
+    // for its secret.
+    SecretMemory told_;
     // A guard that keeps dying is started again at most three times a minute.
     StartLimit starts_{3};
 };
@@ -68,6 +71,6 @@ std::vector<HANDLE> takeHandles(const wchar_t* variable, std::size_t count);
 // Sets the variable to handle values for a process about to be started.
 void putHandles(const wchar_t* variable, const std::vector<HANDLE>& handles);
 // Writes all of data; false on a broken pipe.
-bool writeAll(HANDLE pipe, const std::string& data);
+bool writeAll(HANDLE pipe, std::string_view data);
 
 }  // namespace forms::win32

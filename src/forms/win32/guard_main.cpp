@@ -15,6 +15,7 @@
 #include "forms/win32/guard_policy.h"
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
+#include "forms/win32/secret_memory.h"
 #include "forms/win32/start_limit.h"
 #include "forms/win32/taskbars.h"
 
@@ -57,7 +58,10 @@ private:
     HANDLE pipe_;
     HANDLE program_;
     GuardPolicy policy_;
-    std::optional<LockRecord> lock_;
+    // The lock to bring back, as the record a program started again reads, encrypted while
+    // it is not being handed over; and the hot-key flags from before it (nothing secret).
+    SecretMemory lock_;
+    std::optional<HotKeyFlags> before_;
     GuardMessageReader reader_;
     StartLimit starts_{kStartsPerMinute};
 };
@@ -74,14 +78,17 @@ void Guard::drain() {
     }
     while (auto message = reader_.next()) {
         switch (message->kind) {
-            case GuardMessage::Kind::Lock:
-                if (lock_) wipe(lock_->password);
-                lock_ = std::move(message->lock);
+            case GuardMessage::Kind::Lock: {
+                std::string record = encodeGuardMessage(*message);
+                if (lock_.store(record)) lock_.protect();
+                wipe(record);
+                before_ = message->lock.before;
                 policy_.lockShown(true);
                 break;
+            }
             case GuardMessage::Kind::NoLock:
-                if (lock_) wipe(lock_->password);
-                lock_.reset();
+                lock_.clear();
+                before_.reset();
                 policy_.lockShown(false);
                 break;
             case GuardMessage::Kind::OrdinaryEnd:
@@ -133,9 +140,9 @@ bool Guard::startAgain() {
         return false;
     }
     // The lock goes through the pipe's buffer at once; the program reads it as it starts.
-    std::string record = encodeGuardMessage({GuardMessage::Kind::Lock, *lock_});
-    writeAll(lockWrite, record);
-    wipe(record);
+    lock_.unprotect();
+    writeAll(lockWrite, lock_.view());
+    lock_.protect();
     CloseHandle(lockWrite);
     CloseHandle(program_);
     CloseHandle(pipe_);
@@ -160,8 +167,8 @@ int Guard::run() {
                 return 0;
             }
             lockWorkstation("the program ended under a lock screen");
-            if (lock_ && startAgain()) continue;
-            giveDesktopBack(lock_ ? lock_->before : std::nullopt);
+            if (lock_.held() && startAgain()) continue;
+            giveDesktopBack(before_);
             say("the lock could not be started again; the desktop is given back behind Windows' lock");
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "forms/win32/guard_protocol.h"
 
+#include <algorithm>
+
 namespace forms::win32 {
 namespace {
 
@@ -51,6 +53,8 @@ private:
 }  // namespace
 
 void wipe(std::string& secret) {
+    // The whole buffer: a text moved away or shortened leaves its characters past its length.
+    secret.resize(secret.capacity());
     volatile char* p = secret.data();
     for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
     secret.clear();
@@ -75,7 +79,17 @@ std::string encodeGuardMessage(const GuardMessage& m) {
 
 GuardMessageReader::~GuardMessageReader() { wipe(pending_); }
 
-void GuardMessageReader::add(const char* data, std::size_t size) { pending_.append(data, size); }
+void GuardMessageReader::add(const char* data, std::size_t size) {
+    // Grown by hand: a buffer the string would give back on growing may hold a password.
+    if (pending_.size() + size > pending_.capacity()) {
+        std::string bigger;
+        bigger.reserve(std::max(2 * pending_.capacity(), pending_.size() + size));
+        bigger.append(pending_);
+        wipe(pending_);
+        pending_.swap(bigger);
+    }
+    pending_.append(data, size);
+}
 
 std::optional<GuardMessage> GuardMessageReader::next() {
     if (broken_ || pending_.empty()) return std::nullopt;
@@ -119,9 +133,14 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             broken_ = true;
             return std::nullopt;
     }
-    // The consumed bytes are overwritten before they go: they may hold the password.
+    // The consumed bytes are overwritten before they go: they may hold the password; so are
+    // the places the rest moved from.
+    const std::size_t had = pending_.size();
     for (std::size_t i = 0; i < c.used(); ++i) pending_[i] = 0;
     pending_.erase(0, c.used());
+    const std::size_t rest = pending_.size();
+    pending_.resize(had);
+    pending_.resize(rest);
     return m;
 }
 

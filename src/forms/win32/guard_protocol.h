@@ -52,7 +52,7 @@ private:
     bool broken_ = false;
 };
 
-// Overwrites a secret before its memory is given back.
+// Overwrites a secret (its whole buffer) before its memory is given back.
 void wipe(std::string& secret);
 
 }  // namespace forms::win32

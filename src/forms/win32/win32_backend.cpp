@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/win32/secret_memory.h"
 #include "forms/win32/wide_text.h"
 
 #include <commctrl.h>
@@ -19,8 +20,10 @@ constexpr wchar_t kAppClass[] = L"KarveloApp";
 constexpr wchar_t kImageClass[] = L"KarveloImage";
 
 std::wstring wide(const std::string& text) {
-    const std::u16string w = utf8ToUtf16(text);
-    return std::wstring(w.begin(), w.end());
+    std::u16string w = utf8ToUtf16(text);
+    std::wstring out(w.begin(), w.end());
+    wipeText(w);
+    return out;
 }
 
 DWORD styleFor(BorderStyle border) {
@@ -340,7 +343,11 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
     cw->backend = this;
     cw->owner = &fw;
     cw->control = &control;
-    cw->hwnd = CreateWindowExW(ex, cls, wide(text).c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
+    std::wstring shownText = wide(text);
+    cw->hwnd = CreateWindowExW(ex, cls, shownText.c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
+    // A text box's text may be a password.
+    wipeText(shownText);
+    wipe(text);
     // A form missing one of its controls (a lock screen without its password box) is no form.
     if (!cw->hwnd)
         throw std::runtime_error("cannot create the window of " + fw.form->name() + "." + control.name() + " (error " +
@@ -470,13 +477,17 @@ void Win32Backend::syncText(ChildWindow& cw) {
     const int length = GetWindowTextLengthW(cw.hwnd);
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
     shown.resize(static_cast<std::size_t>(GetWindowTextW(cw.hwnd, shown.data(), length + 1)));
-    const std::wstring wanted = wide(box.text());
+    std::wstring wanted = wide(box.text());
     // Writing the text the box already shows would put the caret back at the start while
     // the user types.
-    if (shown == wanted) return;
-    Quiet quiet(*this);
-    SetWindowTextW(cw.hwnd, wanted.c_str());
-    SendMessageW(cw.hwnd, EM_SETSEL, wanted.size(), wanted.size());
+    if (shown != wanted) {
+        Quiet quiet(*this);
+        SetWindowTextW(cw.hwnd, wanted.c_str());
+        SendMessageW(cw.hwnd, EM_SETSEL, wanted.size(), wanted.size());
+    }
+    // Either may be a password.
+    wipeText(shown);
+    wipeText(wanted);
 }
 
 // --- modal pieces
