@@ -22,7 +22,13 @@
 #   5. the accessibility flags read back as they were, after an ordinary end and after the
 #      guard's;
 #   6. wrong passwords in a row: three are checked at once, the fourth after a second (a
-#      second Enter while it waits joins it), the right one after two seconds.
+#      second Enter while it waits joins it), the right one after two seconds;
+#   7. end requests, a password and clicks another program sends or posts leave the lock;
+#   8. the guard killed, then the program, then the program's process tree: each time the
+#      survivor turns on Windows' lock and the lock comes back;
+#   9. a keyboard hook another program puts in after the lock's is soon asked after it again;
+#  10. the program killed until the guard gives up: no taskbar shows while the lock comes
+#      back, and the desktop is given back when it cannot.
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
