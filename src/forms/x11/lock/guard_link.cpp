@@ -31,7 +31,7 @@ std::int64_t steadyMs() {
 }  // namespace
 
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
-    : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
+    : display_(display), grabs_(grabs), socket_(socket), pid_(pid), startedByGuard_(socket >= 0 && pid < 0) {
     // A state no lock has: whatever the program says first differs from it and is told.
     if (toldLock) told_ = LockState{};
     if (socket_ >= 0) {
@@ -164,6 +164,7 @@ void GuardLink::takeOver(std::uint32_t anchor) {
 }
 
 void GuardLink::lost() {
+    startedByGuard_ = false;
     unwatch();
     close(socket_);
     socket_ = -1;

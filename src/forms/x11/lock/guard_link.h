@@ -56,6 +56,9 @@ public:
     bool running() const { return socket_ >= 0; }
     // The guard was told a lock screen is up: it brings the lock back if the program dies.
     bool knowsLock() const { return socket_ >= 0 && !ending_ && told_.has_value(); }
+    // The guard that started this program holds keyboard and pointer until it hands them over
+    // (what is typed meanwhile is the guard's, and goes nowhere).
+    bool handOverDue() const { return startedByGuard_ && !tookOver_ && socket_ >= 0; }
 
 private:
     static void onReadable(int fd, void* data);
@@ -75,6 +78,7 @@ private:
     pid_t guardPid_ = -1;     // whose messages count
     bool heardHello_ = false;  // each of the guard's words comes once a socket
     bool tookOver_ = false;
+    bool startedByGuard_ = false;
     bool ending_ = false;
     SayOnce noGuard_{kNoGuardLine};
     SayOnce tooLong_{kGuardCannotBeToldLine};
