@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "forms/x11/guard/watch.h"
+#include "forms/x11/shared/process_secrecy.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ bool parseFd(const char* text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the first message (the lock and its password) is read: no core file, and no
+    // reading of this process's memory by others.
+    forms::x11::keepSecretsInProcess();
     int socket = -1;
     if (argc != 4 || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
         std::fputs("karvelo98-guard: started by karvelo98 only\n", stderr);

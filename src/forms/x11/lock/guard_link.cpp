@@ -1,6 +1,7 @@
 #include "forms/x11/lock/guard_link.h"
 
 #include <FL/Fl.H>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +33,13 @@ std::int64_t steadyMs() {
 
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
     : display_(display), grabs_(grabs), socket_(socket), pid_(pid), startedByGuard_(socket >= 0 && pid < 0) {
-    // A state no lock has: whatever the program says first differs from it and is told.
-    if (toldLock) told_ = LockState{};
+    // What the launcher told: whatever the program says first replaces it.
+    if (toldLock) {
+        told_ = 0;
+        toldByLauncher_ = true;
+    }
+    if (getrandom(&digestKey_, sizeof digestKey_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof digestKey_))
+        digestKey_ = static_cast<std::uint64_t>(steadyMs()) * 0x9E3779B97F4A7C15ULL;
     if (socket_ >= 0) {
         joined();
         watch();
@@ -65,24 +71,44 @@ void GuardLink::unwatch() {
     if (socket_ >= 0) Fl::remove_fd(socket_);
 }
 
-void GuardLink::follow(std::optional<LockState> state) {
+void GuardLink::follow(const std::optional<LockState>& state) {
     if (ending_) return;
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
-    if (state && (state->password.size() > kMaxLockText || state->marquee.size() > kMaxLockText)) {
+    const LockState* lock = state ? &*state : nullptr;
+    if (lock && (lock->password.size() > kMaxLockText || lock->marquee.size() > kMaxLockText)) {
         tooLong_.say();
-        state.reset();
-    } else if (state) {
+        lock = nullptr;
+    } else if (lock) {
         tooLong_.over();
-        // The guard's cover goes below the first ones: more lock windows than screens there are not.
-        if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
     }
-    current_ = std::move(state);
-    if (socket_ >= 0 && current_ != told_) send(current_);
+    const std::optional<std::uint64_t> digest = lock ? std::optional(digestOf(*lock)) : std::nullopt;
+    if (socket_ >= 0 && (digest != told_ || toldByLauncher_)) send(lock, digest);
 }
 
-void GuardLink::send(const std::optional<LockState>& state) {
+// FNV-1a over every field, keyed with a random number of this process's: tells a changed lock
+// from the one told, without a copy of its password.
+std::uint64_t GuardLink::digestOf(const LockState& state) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ digestKey_;
+    const auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ULL;
+    };
+    const auto mixText = [&mix](const std::string& text) {
+        const std::size_t size = text.size();
+        mix(&size, sizeof size);
+        mix(text.data(), size);
+    };
+    mix(&state.mode, sizeof state.mode);
+    mixText(state.password);
+    mixText(state.marquee);
+    for (Window w : state.windows) mix(&w, sizeof w);
+    mix(&state.layer, sizeof state.layer);
+    return h;
+}
+
+void GuardLink::send(const LockState* state, std::optional<std::uint64_t> digest) {
     std::vector<unsigned char> message;
     if (!state) {
         message.push_back(guard::kUnlocked);
@@ -92,8 +118,10 @@ void GuardLink::send(const std::optional<LockState>& state) {
             const WindowTree tree(display_, state->windows.front());
             if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
         }
+        // The guard's cover goes below the first ones: more lock windows than screens there are not.
         std::vector<std::uint32_t> ids;
-        for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
+        for (Window w : state->windows)
+            if (ids.size() < kMaxLockWindows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
         const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
         const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
@@ -106,8 +134,12 @@ void GuardLink::send(const std::optional<LockState>& state) {
     XSync(display_, False);
     const ssize_t sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
     explicit_bzero(message.data(), message.size());
-    if (sent == static_cast<ssize_t>(message.size())) told_ = state;
-    else lost();
+    if (sent == static_cast<ssize_t>(message.size())) {
+        told_ = digest;
+        toldByLauncher_ = false;
+    } else {
+        lost();
+    }
 }
 
 void GuardLink::endingOrdinarily() {
@@ -169,6 +201,7 @@ void GuardLink::lost() {
     close(socket_);
     socket_ = -1;
     told_.reset();
+    toldByLauncher_ = false;
     if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
     pid_ = -1;
     if (!ending_) replace();
@@ -185,7 +218,7 @@ void GuardLink::replace() {
         noGuard_.over();
         joined();
         watch();
-        if (current_) send(current_);
+        if (onReplaced) onReplaced();
         return;
     }
     noGuard_.say();

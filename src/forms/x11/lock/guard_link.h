@@ -49,8 +49,11 @@ public:
     // is before the program started), before the program's windows come up.
     void readWaiting() { onReadable(socket_, this); }
 
-    // The lock state now; told to the guard when it differs from what it was told last.
-    void follow(std::optional<LockState> state);
+    // The lock state now; told to the guard when it differs from what it was told last. Only
+    // a digest of what was told is kept: the password stays in no copy of the link's.
+    void follow(const std::optional<LockState>& state);
+    // Called when a new guard has taken the place of one that died: it is to be told the lock.
+    std::function<void()> onReplaced;
     // An ordinary end: the guard ends too and leaves the screen to the program's own end.
     void endingOrdinarily();
     bool running() const { return socket_ >= 0; }
@@ -63,7 +66,8 @@ public:
 private:
     static void onReadable(int fd, void* data);
     static void onRetry(void* data);
-    void send(const std::optional<LockState>& state);
+    void send(const LockState* state, std::optional<std::uint64_t> digest);
+    std::uint64_t digestOf(const LockState& state) const;
     void takeOver(std::uint32_t anchor);
     void lost();
     void replace();
@@ -83,8 +87,11 @@ private:
     SayOnce noGuard_{kNoGuardLine};
     SayOnce tooLong_{kGuardCannotBeToldLine};
     bool retryScheduled_ = false;
-    std::optional<LockState> told_;    // what the guard was told last
-    std::optional<LockState> current_; // what it should know
+    // The lock the guard was told last, as a keyed digest (none: it knows of no lock).
+    std::optional<std::uint64_t> told_;
+    // The launcher told it the first lock: whatever the program says first is told.
+    bool toldByLauncher_ = false;
+    std::uint64_t digestKey_ = 0;
     std::vector<std::int64_t> replacedAt_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "forms/x11/lock/wipe_text.h"
 #include "forms/x11/x11_desktop.h"
 
 namespace forms::x11 {
@@ -65,6 +66,7 @@ void LockDefence::linkGuard(int socket, pid_t pid, bool toldLock,
     lockFields_ = std::move(lockFields);
     guard_->onReleased = std::move(handedBack);
     guard_->onGuardId = [this](std::uint32_t id) { intruders_.trust(id); };
+    guard_->onReplaced = [this] { tellGuard(); };
     if (guard_->running()) guard_->readWaiting();
 }
 
@@ -72,8 +74,14 @@ void LockDefence::tellGuard() {
     if (!guard_) return;
     std::optional<LockFields> fields = lockFields_();
     if (!fields) return guard_->follow(std::nullopt);
-    guard_->follow(LockState{fields->mode, std::move(fields->password), std::move(fields->marquee),
-                             host_.lockWindows(), lockLayerNow()});
+    std::optional<LockState> state =
+        LockState{fields->mode, std::move(fields->password), std::move(fields->marquee), host_.lockWindows(), lockLayerNow()};
+    guard_->follow(state);
+    // Asked at every settle: no copy of the password is left behind in freed memory.
+    wipeText(state->password);
+    wipeText(state->marquee);
+    wipeText(fields->password);
+    wipeText(fields->marquee);
 }
 
 void LockDefence::programEnding(bool byFault) {
