@@ -60,15 +60,17 @@ status=0
 [ "$(wc -l <"$WORK/bad-fd.err")" = 1 ] || note_failure "an unreadable descriptor: stderr was [$(cat "$WORK/bad-fd.err")]"
 ! covered || note_failure "an unreadable descriptor left the screen covered"
 
-# Another process of the same user: as root, one that has given up every capability (root's
-# own processes may read anything).
-reader() {
+# Another process of the same user. As root both the lock and the reader give up every
+# capability first: root's own processes may read anything, and none may read a process that
+# holds capabilities it lacks, whatever that process allows. (Runs in place of the subshell it
+# is called in.)
+unprivileged() {
   if [ "$(id -u)" = 0 ]; then
-    setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- "$X_PROBE" "$@"
-  else
-    "$X_PROBE" "$@"
+    exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- "$@"
   fi
+  exec "$@"
 }
+reader() { (unprivileged "$X_PROBE" "$@"); }
 core_limit() { awk '/^Max core file size/ { print $5 "/" $6 }' "/proc/$1/limits"; }
 # keeps_secrets WHAT PID...: each process has no core limit and its memory is out of the
 # reader's reach, while the reader reads its own child's.
@@ -93,7 +95,7 @@ for mode in a b; do
   cores="$WORK/cores.$mode"
   mkdir -p "$cores"
   # Started in the folder where a relative core pattern puts a crashed process's core.
-  (cd "$cores" && exec "$KARVELO" --auto-start-fd 0 < <(printf '%s\n' "\\$SECRET\\Gone fishing\\$mode")) >>"$LOG" 2>&1 &
+  (cd "$cores" && unprivileged "$KARVELO" --auto-start-fd 0 < <(printf '%s\n' "\\$SECRET\\Gone fishing\\$mode")) >>"$LOG" 2>&1 &
   KARVELO_PID=$!
   PIDS+=("$KARVELO_PID")
   expect "lock screen $mode: no lock" locked
