@@ -10,6 +10,10 @@
 # keyboard the line goes, the box is back, empty, with the focus: the password typed from the
 # keyboard alone (no click) ends the lock.
 #
+# Without Ctrl-Alt-Delete protection the lock holds no keyboard grab of its own (what is typed
+# follows the focus): another client's grab, there when "I'm done" locks, is found all the same
+# and the warning stands until it ends.
+#
 # The same when the lock loses its grab while locked: the X server here has the XKB option
 # grab:break_actions, with which any client breaks every grab (the XF86Ungrab key). Broken
 # alone, the lock takes keyboard and pointer back at once; broken by a client that then holds
@@ -114,6 +118,47 @@ for device in keyboard pointer; do
     expect_exit "$case_name"
     end_our_processes
   done
+done
+
+# Protection off: the options dialog's "More..." and the more-options dialog's first box,
+# unticked, then "I'm done" once another client holds the keyboard (all by the mouse).
+click_at_twips() {
+  local x y info
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  xdotool mousemove $((x + $2 / 15)) $((y + $3 / 15)) click 1
+}
+for mode in a; do
+  case_name="lock screen $mode without Ctrl-Alt-Delete protection while another client holds the keyboard"
+  step "$case_name"
+  mark=$(wc -l <"$LOG")
+  start_karvelo
+  wait_until 10 "$X_PROBE" find Form2 || fail "$case_name: no options dialog"
+  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
+  wait_until 10 "$X_PROBE" find Form4 || fail "$case_name: no more-options dialog"
+  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
+  xdotool key alt+F4
+  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$case_name: the more-options dialog stays"
+  start_helper hold-keyboard
+  HOLDER=$HELPER_PID
+  HOLDER_FILE=$HELPER_FILE
+  click_at_twips "$("$X_PROBE" find Form2)" $((2760 + 855 / 2)) $((480 + 375 / 2))
+  wait_until 5 covered || fail "$case_name: the lock did not cover the screen"
+  expect_warning_while_held "$case_name" "$mode"
+  # (The lock wanted no grab: it said of none that it was refused.)
+  [ "$(said "$mark" "$(refused keyboard)")" = 0 ] || fail "$case_name: protection is still on"
+  stop_helper "$HOLDER"
+  wait_until 3 warning_gone || note_failure "$case_name: the warning stays after the other client let go"
+  if wait_until 3 controls_found; then
+    ! box_holds_text || note_failure "$case_name: the box holds text typed while another program had the keyboard (ink $BOX_INK)"
+  else
+    note_failure "$case_name: no password box once the other client let go"
+  fi
+  unlock_by_keyboard "$mode" karvelo
+  wait_until 10 gone "$KARVELO_PID" || note_failure "$case_name: the password typed without a click did not end the lock"
+  expect_exit "$case_name"
+  end_our_processes
 done
 
 # The lock's grabs broken while it is up (the server's Ungrab action, typed through XTEST
