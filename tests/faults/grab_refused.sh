@@ -17,7 +17,8 @@
 # The same when the lock loses its grab while locked: the X server here has the XKB option
 # grab:break_actions, with which any client breaks every grab (the XF86Ungrab key). Broken
 # alone, the lock takes keyboard and pointer back at once; broken by a client that then holds
-# the keyboard itself, the lock shows the line until it can take it back.
+# the keyboard itself, the lock shows the line until it can take it back. The same option's
+# XF86ClearGrab kills the client holding a grab, the lock program: its guard brings it back.
 # shellcheck source=defence_lib.sh
 source "$(dirname "$0")/defence_lib.sh"
 start_xvfb
@@ -164,11 +165,22 @@ done
 # The lock's grabs broken while it is up (the server's Ungrab action, typed through XTEST
 # while the breaking client holds the server, so that nothing of the lock's runs in between).
 for mode in a b; do
-  for how in alone held; do
+  for how in alone held cleared; do
     case_name="lock screen $mode, its grabs broken ($how)"
     step "$case_name"
     lock "$mode"
-    if [ "$how" = alone ]; then
+    if [ "$how" = cleared ]; then
+      program=$KARVELO_PID
+      xdotool key ctrl+alt+KP_Multiply
+      wait_until 5 gone "$program" || fail "$case_name: XF86ClearGrab did not end the program"
+      wait_until 10 lock_back || fail "$case_name: the guard did not bring the lock back"
+      KARVELO_PID=$(program_pid) || fail "$case_name: no program brought back"
+      warning_gone || note_failure "$case_name: the warning shows though the lock holds the keyboard"
+      unlock_by_keyboard "$mode" "$PASSWORD"
+      wait_until 10 none_of_ours_left || note_failure "$case_name: the lock brought back did not end on its password"
+      end_our_processes
+      continue
+    elif [ "$how" = alone ]; then
       "$X_PROBE" break-grab | grep -qx broken || fail "$case_name: the probe could not break the grabs"
       wait_until 2 keyboard_held || note_failure "$case_name: the lock did not take the keyboard back at once"
       wait_until 2 pointer_held || note_failure "$case_name: the lock did not take the pointer back at once"
