@@ -367,7 +367,8 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 }
             } else if (wp == kCheckTimerId_) {
                 KillTimer(hwnd, kCheckTimerId_);
-                if (Control* control = std::exchange(pendingCheck_, nullptr)) runCheck(*control);
+                Control* control = nullptr;
+                if (checkGate_.due(nowMs(), control) && control) runCheck(*control);
             }
             return 0;
         case kRetakeMessage_:

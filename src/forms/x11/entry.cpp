@@ -71,8 +71,9 @@ int runProgram(const forms::x11::ProgramStart& start) {
     }
 
     if (const forms::x11::ResumeRecord* resume = start.resume) {
-        program.startResumed({std::string(resume->password, resume->passwordLength),
-                              std::string(resume->marquee, resume->marqueeLength), std::string(1, resume->mode)});
+        const lock::LockRecord record = resume->lock.record();
+        program.startResumed({std::string(record.password, record.passwordLength),
+                              std::string(record.marquee, record.marqueeLength), std::string(1, record.mode)});
     } else {
         program.start();
     }

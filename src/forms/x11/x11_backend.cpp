@@ -174,15 +174,7 @@ void X11Backend::onTimer() {
 // --- the lock screens' password checks
 
 void X11Backend::pressLockButton(Control& button, bool byEnter) {
-    if (pendingCheck_) return;
-    const std::int64_t wait = throttle_.delayFor(nowMs());
-    if (wait <= 0) {
-        runLockCheck(button, byEnter);
-        return;
-    }
-    pendingCheck_ = &button;
-    pendingByEnter_ = byEnter;
-    checkTimer_.armAt(epoch_ + std::chrono::milliseconds(nowMs() + wait));
+    if (checkGate_.press({&button, byEnter}, nowMs()) == lock::Press::RunNow) runLockCheck(button, byEnter);
 }
 
 void X11Backend::runLockCheck(Control& button, bool byEnter) {
@@ -190,13 +182,12 @@ void X11Backend::runLockCheck(Control& button, bool byEnter) {
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
-    throttle_.checked(engine_->ended() || !shownLockScreen(), nowMs());
+    checkGate_.checked(engine_->ended() || !shownLockScreen(), nowMs());
 }
 
 void X11Backend::onLockCheckDue() {
-    Control* button = pendingCheck_;
-    pendingCheck_ = nullptr;
-    if (button) runLockCheck(*button, pendingByEnter_);
+    LockPress press;
+    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
 }
 
 // --- the loop

@@ -1,4 +1,4 @@
-// karvelo98-guard: the lock's guard (see watch.h). Started by the program as
+// karvelo98-guard: the lock's guard (see guard_shell.h). Started by the program as
 //   karvelo98-guard --socket-fd N LAUNCHER
 // with N its end of their socket pair and LAUNCHER the executable that restarts a lock. Links
 // Xlib and its extensions and the C library, nothing else: it has to stay small and alive
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "forms/x11/guard/watch.h"
+#include "forms/x11/guard/guard_shell.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        forms::x11::guard::Watch watch(display, socket, argv[3]);
-        status = watch.run();
+        forms::x11::guard::GuardShell guard(display, socket, argv[3]);
+        status = guard.run();
     }
     XCloseDisplay(display);
     return status;

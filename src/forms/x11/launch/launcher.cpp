@@ -82,7 +82,7 @@ int karvelo::platformMain(int argc, char** argv) {
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
     forms::x11::EarlyCover earlyCover(display);
-    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
+    if (x11Session && (resume.lock.held() || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
 
     // The guard, once the first frame is up: started here, or joined when it started us.
     // A guard that started us has the lock already; a new one finds it waiting when it starts,
@@ -115,7 +115,7 @@ int karvelo::platformMain(int argc, char** argv) {
     }
     const forms::x11::ProgramStart start{commandLine, display,   &signals,
                                          &earlyCover, guard.socket, guard.pid,
-                                         resume.mode ? &resume : nullptr, guard.toldFirst,
+                                         resume.lock.held() ? &resume : nullptr, guard.toldFirst,
                                          wayland};
     const int status = run(&start);
     std::free(commandLine);

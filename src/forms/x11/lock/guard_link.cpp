@@ -95,12 +95,18 @@ void GuardLink::send(const std::optional<LockState>& state) {
         std::vector<std::uint32_t> ids;
         for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
-        const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
-        const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
-        message.resize(guard::lockedMessageSize(windowCount, passwordLength, marqueeLength));
-        guard::writeLockedMessage(message.data(), static_cast<unsigned char>(state->mode), parent, ids.data(),
-                                  windowCount, state->password.data(), passwordLength, state->marquee.data(),
-                                  marqueeLength);
+        lock::LockRecord record;
+        record.mode = state->mode;
+        record.password = state->password.data();
+        record.passwordLength = static_cast<std::uint32_t>(state->password.size());
+        record.marquee = state->marquee.data();
+        record.marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
+        message.resize(guard::lockedMessageSize(windowCount, record));
+        if (!guard::writeLockedMessage(message.data(), parent, ids.data(), windowCount, record)) {
+            // Refused at the start: a lock the guard cannot be told never comes this far.
+            tooLong_.say();
+            return;
+        }
     }
     // The guard puts its cover below windows that are on the server by now.
     XSync(display_, False);

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "forms/x11/x11_backend.h"
+#include "lock/lock_screen.h"
 
 namespace forms::x11 {
 namespace {
-// A lock screen: a borderless maximised form (what the backend would cover the desktop with).
-bool isLockScreen(const Form& form) {
-    return form.loaded() && form.visible() && form.borderStyle() == BorderStyle::None &&
-           form.windowState() == vbMaximized;
-}
+bool isLockScreen(const Form& form) { return lock::isShownLockScreen(form); }
 }  // namespace
 
 LockRefusal::LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why)

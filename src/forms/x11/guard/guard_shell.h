@@ -26,44 +26,54 @@
 #include "forms/x11/guard/hold.h"
 #include "forms/x11/guard/messages.h"
 #include "forms/x11/guard/prompt.h"
-#include "forms/x11/guard/secret.h"
+#include "lock/guard_machine.h"
+#include "lock/held_lock.h"
 
 namespace forms::x11::guard {
 
-class Watch {
+// Carries out the guard's state machine (lock/guard_machine.h) on X: feeds it what the
+// program says, the program's end, the restarts' outcomes, the anchor's unmapping and the
+// prompt's password, and does what it answers with the guard's covers, grabs and prompt.
+class GuardShell {
 public:
-    Watch(Display* display, int programSocket, const char* launcherPath);
-    ~Watch();
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
+    GuardShell(Display* display, int programSocket, const char* launcherPath);
+    ~GuardShell();
+    GuardShell(const GuardShell&) = delete;
+    GuardShell& operator=(const GuardShell&) = delete;
 
     // Runs until the guard's work is done; returns the exit status.
     int run();
 
 private:
-    enum class Next { Go, Done };
-    Next onProgramReadable(int most);
-    Next onProgramGone();
+    void apply(lock::GuardEventKind kind, bool exitedZero = false);
+    void carryOut(unsigned actions);
+    bool done() const { return state_.phase == lock::GuardPhase::Done; }
+    bool programSaysLockUp() const {
+        return state_.phase == lock::GuardPhase::Locked || state_.phase == lock::GuardPhase::HandingOver;
+    }
+
+    void onProgramReadable(int most);
+    void onProgramGone();
     void handle(const ProgramWord& word);
-    void onLocked(const ProgramWord& word);
-    void refuse(Verdict why);
+    void refuse();
     void handOver();
     void onAnchorUnmapped();
     void tryRestart();
-    void failedAttempt();
     void startPrompt();
     void holdAtOnce();
     void drainX();
     void reap();
     void watchProgram(pid_t pid);
     int timeoutMs() const;
+    bool eagerHold() const;
     void say(const char* line);
 
     Display* display_;
     int socket_;
-    pid_t child_ = -1;  // a program the guard started (the first one is the guard's parent)
-    pid_t program_ = -1;     // the process whose messages count
-    int programExit_ = -1;   // a pidfd: readable once that process has ended
+    lock::GuardState state_;
+    pid_t child_ = -1;          // a program the guard started (the first one is the guard's parent)
+    pid_t program_ = -1;        // the process whose messages count
+    int programExit_ = -1;      // a pidfd: readable once that process has ended
     bool programGone_ = false;  // it had ended before the guard could watch it
     int childStatus_ = 0;
     bool childReaped_ = false;
@@ -73,20 +83,9 @@ private:
     std::size_t bufferSize_ = 0;
     Covers covers_;
     Hold hold_;
-    Secret secret_;
+    lock::HeldLock secret_;
     Prompt prompt_;
-    bool lockUp_ = false;       // the program said a lock screen is up
-    bool handingOver_ = false;  // the program was told to take keyboard and pointer over
-    bool ending_ = false;       // the program said it ends ordinarily
-    bool restoring_ = false;    // the program died; the guard holds the screen until it is back
-    bool unlocked_ = false;     // the right password was typed at the guard's prompt
-    std::int64_t restartAt_ = -1;
     std::int64_t holdSince_ = -1;  // when the guard began to take keyboard and pointer
-    bool eagerHold() const;
-    std::int64_t childStartedAt_ = -1;
-    bool childLocked_ = false;
-    int failures_ = 0;
-    bool failureSaid_ = false;
     unsigned long refused_ = 0;
     unsigned long nextVerdictReport_ = 1;
 };

@@ -1,4 +1,4 @@
-#include "forms/x11/guard/watch.h"
+#include "forms/x11/guard/guard_shell.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -56,7 +56,7 @@ std::int64_t nowMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-Watch::Watch(Display* display, int programSocket, const char* launcherPath)
+GuardShell::GuardShell(Display* display, int programSocket, const char* launcherPath)
     : display_(display),
       socket_(programSocket),
       launcherPath_(launcherPath),
@@ -65,12 +65,8 @@ Watch::Watch(Display* display, int programSocket, const char* launcherPath)
       hold_(display),
       prompt_(display, secret_) {
     // The password passes through here: kept from swap as its pages are used, out of dumps.
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t size = ((largestProgramMessage() + page - 1) / page) * page;
-    void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region != MAP_FAILED) {
-        mlock2(region, size, MLOCK_ONFAULT);
-        madvise(region, size, MADV_DONTDUMP);
+    std::size_t size = largestProgramMessage();
+    if (void* region = lock::secretAllocate(size)) {
         buffer_ = static_cast<unsigned char*>(region);
         bufferSize_ = size;
     }
@@ -87,53 +83,80 @@ Watch::Watch(Display* display, int programSocket, const char* launcherPath)
     sendHello(socket_, helloId_);
 }
 
-Watch::~Watch() {
+GuardShell::~GuardShell() {
     if (socket_ >= 0) close(socket_);
     if (programExit_ >= 0) close(programExit_);
-    if (buffer_) {
-        explicit_bzero(buffer_, bufferSize_);
-        munmap(buffer_, bufferSize_);
-    }
+    lock::secretRelease(buffer_, bufferSize_);
     secret_.wipe();
 }
 
-void Watch::watchProgram(pid_t pid) {
+void GuardShell::watchProgram(pid_t pid) {
     if (programExit_ >= 0) close(programExit_);
     program_ = pid;
     // Without a pidfd the end is known from the socket alone.
     programExit_ = pid > 0 ? openPidfd(pid) : -1;
 }
 
-void Watch::say(const char* line) {
+void GuardShell::say(const char* line) {
     const ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
     static_cast<void>(written);
 }
 
-bool Watch::eagerHold() const { return hold_.pending() && nowMs() - holdSince_ < kEagerHoldMs; }
+// --- the state machine's events and actions
 
-int Watch::timeoutMs() const {
+void GuardShell::apply(lock::GuardEventKind kind, bool exitedZero) {
+    lock::GuardEvent event{kind, nowMs(), exitedZero};
+    const lock::GuardStep step = lock::guardStep(state_, event);
+    state_ = step.state;
+    carryOut(step.actions);
+}
+
+void GuardShell::carryOut(unsigned actions) {
+    using namespace lock;
+    if (actions & kRefuseMessage) refuse();
+    if (actions & kSayAbnormalEnd) say(kAbnormalLine);
+    if (actions & kHoldInput) holdAtOnce();
+    if (actions & kKillProgram && child_ > 0) kill(child_, SIGKILL);
+    if (actions & kHandOver) {
+        covers_.holdOnTop(false);
+        handOver();
+    }
+    if (actions & kLetInputGo) hold_.release();
+    if (actions & kSayBack) say(kBackLine);
+    if (actions & kHideCover) covers_.hide();
+    if (actions & kWipeSecret) secret_.wipe();
+    // Each of these feeds the machine the outcome, so they come last.
+    if (actions & kRestart) tryRestart();
+    if (actions & kLastResort) startPrompt();
+}
+
+bool GuardShell::eagerHold() const { return hold_.pending() && nowMs() - holdSince_ < kEagerHoldMs; }
+
+int GuardShell::timeoutMs() const {
     if (hold_.pending()) return eagerHold() ? 0 : 1;
-    std::int64_t due = -1;
-    if (prompt_.dueAt() >= 0) due = prompt_.dueAt();
-    else if (restoring_ && child_ < 0 && restartAt_ >= 0) due = restartAt_;
-    else if (restoring_ && child_ >= 0 && !childLocked_) due = childStartedAt_ + kLockUpWithinMs;
+    std::int64_t due = prompt_.dueAt();
+    if (due < 0) due = lock::guardNextDue(state_);
     if (due < 0) return -1;
     const std::int64_t left = due - nowMs();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int Watch::run() {
+int GuardShell::run() {
     const int xfd = ConnectionNumber(display_);
     for (;;) {
         drainX();
-        if (unlocked_) break;
+        if (done()) break;
         reap();
         if (hold_.pending()) hold_.retry();
-        if (prompt_.onTime(nowMs())) break;
-        if (restoring_ && socket_ < 0 && restartAt_ >= 0 && nowMs() >= restartAt_ && !eagerHold()) tryRestart();
-        // A restarted program that never brings its lock up is ended; its end is then seen.
-        if (restoring_ && child_ >= 0 && !childLocked_ && nowMs() >= childStartedAt_ + kLockUpWithinMs)
-            kill(child_, SIGKILL);
+        if (prompt_.onTime(nowMs())) {
+            say(kPromptEndedLine);
+            apply(lock::GuardEventKind::PasswordRight);
+            break;
+        }
+        // Right after an abnormal end the restart waits for keyboard and pointer (or the
+        // eager moments to pass); a restarted program that is too slow is ended meanwhile.
+        if (!(eagerHold() && !state_.programRunning)) apply(lock::GuardEventKind::Tick);
+        if (done()) break;
         XFlush(display_);
 
         if (programGone_ && socket_ >= 0) {
@@ -142,10 +165,13 @@ int Watch::run() {
             // Past them, keyboard and pointer come first: reading what a flood queued behind
             // them takes a while, and the program's grabs are going now. A last word found
             // only then lets go again.
-            if (onProgramReadable(kMessagesAtOnce) == Next::Done) return 0;
-            if (socket_ >= 0 && lockUp_ && !ending_) holdAtOnce();
-            if (socket_ >= 0 && onProgramReadable(kMessagesLeftBehind) == Next::Done) return 0;
-            if (socket_ >= 0 && onProgramGone() == Next::Done) return 0;
+            onProgramReadable(kMessagesAtOnce);
+            if (done()) break;
+            if (socket_ >= 0 && programSaysLockUp()) holdAtOnce();
+            if (socket_ >= 0) onProgramReadable(kMessagesLeftBehind);
+            if (done()) break;
+            if (socket_ >= 0) onProgramGone();
+            if (done()) break;
             continue;
         }
         pollfd fds[3] = {{xfd, POLLIN, 0}, {socket_, POLLIN, 0}, {programExit_, POLLIN, 0}};
@@ -162,40 +188,38 @@ int Watch::run() {
             continue;
         }
         if (watching && fds[1].revents) {
-            if (onProgramReadable(kMessagesAtOnce) == Next::Done) return 0;
+            onProgramReadable(kMessagesAtOnce);
+            if (done()) break;
         }
     }
-    // The right password at the guard's own prompt: everything goes back as the lock would give it.
-    covers_.hide();
-    hold_.release();
-    secret_.wipe();
-    say(kPromptEndedLine);
     return 0;
 }
 
-void Watch::drainX() {
+void GuardShell::drainX() {
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
         if (covers_.anchorUnmapped(event)) onAnchorUnmapped();
         covers_.onEvent(event);
-        if (prompt_.onEvent(event, nowMs())) unlocked_ = true;
+        if (prompt_.onEvent(event, nowMs())) {
+            say(kPromptEndedLine);
+            apply(lock::GuardEventKind::PasswordRight);
+            return;
+        }
     }
 }
 
-void Watch::onAnchorUnmapped() {
-    if (handingOver_) {
-        // The program holds keyboard and pointer now.
-        handingOver_ = false;
-        hold_.release();
-        say(kBackLine);
+void GuardShell::onAnchorUnmapped() {
+    // Handing over: the program holds keyboard and pointer now.
+    if (state_.phase == lock::GuardPhase::HandingOver) {
+        apply(lock::GuardEventKind::HandOverDone);
         return;
     }
     // Someone else took the grabs' window away while the guard holds the screen: back it comes.
     if (hold_.wanted()) hold_.take(covers_.grabWindow(), true);
 }
 
-void Watch::reap() {
+void GuardShell::reap() {
     int status = 0;
     pid_t pid = 0;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
@@ -206,7 +230,7 @@ void Watch::reap() {
     }
 }
 
-void Watch::refuse(Verdict) {
+void GuardShell::refuse() {
     ++refused_;
     // Said at the first and at every tenfold: a flood of them is reported, not echoed.
     if (refused_ < nextVerdictReport_) return;
@@ -219,20 +243,26 @@ void Watch::refuse(Verdict) {
     if (n > 0) say(line);
 }
 
-Watch::Next Watch::onProgramReadable(int most) {
-    for (int i = 0; i < most; ++i) {
+void GuardShell::onProgramReadable(int most) {
+    for (int i = 0; i < most && !done(); ++i) {
         pid_t sender = 0;
         unsigned char none = 0;
         unsigned char* into = buffer_ ? buffer_ : &none;
         const std::size_t room = buffer_ ? bufferSize_ : 1;
         const ssize_t got = receiveStamped(socket_, into, room, sender, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Next::Go;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return onProgramGone();
+        if (got < 0) {
+            onProgramGone();
+            return;
+        }
         if (got == 0 && sender == 0) {
             // No message but the end of the socket: nobody holds the program's end any more.
             pollfd end{socket_, POLLIN | POLLRDHUP, 0};
-            if (poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLRDHUP))) return onProgramGone();
+            if (poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLRDHUP))) {
+                onProgramGone();
+                return;
+            }
         }
         const std::size_t size = static_cast<std::size_t>(got);
         ProgramWord word;
@@ -241,80 +271,53 @@ Watch::Next Watch::onProgramReadable(int most) {
         else if (size > room) why = Verdict::Length;
         else why = readProgramWord(into, size, word);
         if (why == Verdict::Taken) handle(word);
-        else refuse(why);
-        explicit_bzero(into, size < room ? size : room);
-        if (socket_ < 0) return Next::Go;
+        else refuse();
+        lock::secretWipe(into, size < room ? size : room);
+        if (socket_ < 0) return;
     }
-    return Next::Go;
 }
 
-void Watch::handle(const ProgramWord& word) {
+void GuardShell::handle(const ProgramWord& word) {
     switch (word.type) {
         case kLocked:
-            onLocked(word);
+            // What was held stays held if the new one cannot be.
+            if (!secret_.store(word.lock)) return;
+            // Below the lock screen: while the program lives the lock screen is what shows.
+            if (word.windowCount > 0) {
+                Window windows[kMaxLockWindows];
+                for (std::uint32_t i = 0; i < word.windowCount; ++i) windows[i] = windowOf(word, i);
+                covers_.placeBelow(windows, word.windowCount);
+            }
+            apply(lock::GuardEventKind::Locked);
             break;
         case kUnlocked:
-            lockUp_ = false;
-            covers_.hide();
-            secret_.wipe();
+            apply(lock::GuardEventKind::Unlocked);
             break;
         case kEnding:
-            // A restarted program whose lock is not up yet has nothing to end: a launcher
-            // that could not load it says so, and the lock it stands for is still due.
-            if (restoring_) {
-                refuse(Verdict::Malformed);
-                break;
-            }
-            ending_ = true;
-            lockUp_ = false;
-            hold_.release();
-            covers_.hide();
+            apply(lock::GuardEventKind::EndingSaid);
             break;
         default:
             break;
     }
 }
 
-void Watch::onLocked(const ProgramWord& word) {
-    // What was held stays held if the new one cannot be.
-    if (!secret_.store(word.mode, word.password, word.passwordLength, word.marquee, word.marqueeLength)) return;
-    ending_ = false;
-    lockUp_ = true;
-    // Below the lock screen: while the program lives the lock screen is what shows.
-    if (word.windowCount > 0) {
-        Window windows[kMaxLockWindows];
-        for (std::uint32_t i = 0; i < word.windowCount; ++i) windows[i] = windowOf(word, i);
-        covers_.placeBelow(windows, word.windowCount);
-    }
-
-    if (restoring_) {
-        childLocked_ = true;
-        restoring_ = false;
-        failureSaid_ = false;
-        covers_.holdOnTop(false);
-        handOver();
-    }
-}
-
 // The lock is back, above the cover: keyboard and pointer go to the program. The guard keeps
 // holding them and tells the program its anchor; the program takes them over in one step of
 // its own (HandOver), and the anchor's unmapping tells the guard they are gone.
-void Watch::handOver() {
+void GuardShell::handOver() {
     HandOver message{};
     message.type = kReleased;
     message.anchor = static_cast<std::uint32_t>(covers_.grabWindow());
-    handingOver_ = send(socket_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof message;
+    const ssize_t sent = send(socket_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    static_cast<void>(sent);  // a program that cannot hear it is going: its end is seen next
 }
 
-Watch::Next Watch::onProgramGone() {
-    handingOver_ = false;
+void GuardShell::onProgramGone() {
     close(socket_);
     socket_ = -1;
     programGone_ = false;
-    const bool wasOurs = child_ >= 0;
-    const bool settled = wasOurs && childLocked_ && nowMs() - childStartedAt_ >= kSettledMs;
-    bool exitedWell = !wasOurs;
-    if (wasOurs) {
+    bool exitedZero = false;
+    if (child_ >= 0) {
         // The end is known from the socket or the process; the process is reaped here, so that
         // none of ours is left behind and its exit status is known. One that lives on without
         // its socket is ended: a new lock is about to take its place.
@@ -331,71 +334,37 @@ Watch::Next Watch::onProgramGone() {
             kill(child_, SIGKILL);
             childReaped_ = waitpid(child_, &childStatus_, 0) == child_;
         }
-        exitedWell = childReaped_ && WIFEXITED(childStatus_) && WEXITSTATUS(childStatus_) == 0;
+        exitedZero = childReaped_ && WIFEXITED(childStatus_) && WEXITSTATUS(childStatus_) == 0;
         child_ = -1;
         childReaped_ = false;
     }
     if (programExit_ >= 0) close(programExit_);
     programExit_ = -1;
     program_ = -1;
-    // The program's own last word, and (for one the guard started) its ordinary exit.
-    if (ending_ && exitedWell) {
-        hold_.release();
-        covers_.hide();
-        return Next::Done;
-    }
-    const bool lockKnown = lockUp_ || restoring_ || (ending_ && secret_.held());
-    ending_ = false;
-    if (!lockKnown) {
-        hold_.release();
-        covers_.hide();
-        return Next::Done;
-    }
-
-    // An abnormal end with a lock screen up: the cover stays, input is taken, the lock comes back.
-    if (!restoring_) say(kAbnormalLine);
-    restoring_ = true;
-    lockUp_ = true;
-    childLocked_ = false;
-    holdAtOnce();
-    if (settled || !wasOurs) failures_ = 0;
-    else failedAttempt();
-    if (!prompt_.shown()) restartAt_ = nowMs() + restartDelayMs(failures_);
-    return Next::Go;
+    apply(lock::GuardEventKind::ProgramGone, exitedZero);
 }
 
 // The cover on top and keyboard and pointer asked for, without a pause for the first moments.
-void Watch::holdAtOnce() {
+void GuardShell::holdAtOnce() {
     covers_.holdOnTop(true);
     if (!hold_.wanted()) holdSince_ = nowMs();
     hold_.take(covers_.grabWindow());
 }
 
-// One more attempt in a row that did not bring the lock back: after a few the guard asks for
-// the password itself.
-void Watch::failedAttempt() {
-    ++failures_;
-    if (failures_ < kFailuresReported || failureSaid_) return;
-    failureSaid_ = true;
-    startPrompt();
-}
-
-void Watch::startPrompt() {
+void GuardShell::startPrompt() {
     if (prompt_.shown()) return;
     if (!prompt_.show(covers_.promptWindow())) {
         say(kKeepTryingLine);
+        apply(lock::GuardEventKind::LastResortFailed);
         return;
     }
     say(kCannotRestartLine);
-    restartAt_ = -1;
 }
 
-void Watch::tryRestart() {
-    restartAt_ = -1;
+void GuardShell::tryRestart() {
     Started started;
     if (!secret_.held() || !startLock(launcherPath_, secret_, helloId_, started)) {
-        failedAttempt();
-        if (!prompt_.shown()) restartAt_ = nowMs() + restartDelayMs(failures_);
+        apply(lock::GuardEventKind::RestartFailed);
         return;
     }
     child_ = started.pid;
@@ -403,8 +372,7 @@ void Watch::tryRestart() {
     socket_ = started.socket;
     // Not reaped before this (only the loop reaps): the number is still the child's.
     watchProgram(child_);
-    childStartedAt_ = nowMs();
-    childLocked_ = false;
+    apply(lock::GuardEventKind::RestartStarted);
 }
 
 }  // namespace forms::x11::guard

@@ -1,10 +1,10 @@
-#include "forms/check_throttle.h"
+#include "lock/check_throttle.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using forms::CheckThrottle;
+using lock::CheckThrottle;
 
 namespace {
 

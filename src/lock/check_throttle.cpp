@@ -1,8 +1,8 @@
-#include "forms/check_throttle.h"
+#include "lock/check_throttle.h"
 
 #include <algorithm>
 
-namespace forms {
+namespace lock {
 
 void CheckThrottle::forgetIfIdle(std::int64_t now) {
     if (tried_ && now - lastTry_ >= kForgetAfterMs) wrongInARow_ = 0;
@@ -23,4 +23,4 @@ void CheckThrottle::checked(bool lockEnded, std::int64_t now) {
     tried_ = true;
 }
 
-}  // namespace forms
+}  // namespace lock

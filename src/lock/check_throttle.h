@@ -7,7 +7,7 @@
 // this: its scenario files check at once.
 #include <cstdint>
 
-namespace forms {
+namespace lock {
 
 class CheckThrottle {
 public:
@@ -31,4 +31,4 @@ private:
     bool tried_ = false;
 };
 
-}  // namespace forms
+}  // namespace lock
