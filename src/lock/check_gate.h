@@ -74,7 +74,6 @@ public:
     bool waiting() const { return waiting_; }
     // When the waiting check is due; -1 when none waits.
     std::int64_t dueAt() const { return waiting_ ? dueAt_ : -1; }
-    int wrongInARow() const { return throttle_.wrongInARow(); }
 
 private:
     CheckTimer& timer_;

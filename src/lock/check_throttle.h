@@ -21,8 +21,6 @@ public:
     // The check ran at `now`; `lockEnded` when it gave the desktop back (the right password).
     void checked(bool lockEnded, std::int64_t now);
 
-    int wrongInARow() const { return wrongInARow_; }
-
 private:
     void forgetIfIdle(std::int64_t now);
 

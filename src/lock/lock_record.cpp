@@ -46,13 +46,21 @@ bool writeRecord(const LockRecord& record, unsigned char* out) {
 
 RecordVerdict readRecordPrefix(const unsigned char* in, std::size_t size, LockRecord& out, std::size_t& used) {
     used = 0;
-    if (!in || size < kRecordHeaderSize) return RecordVerdict::Short;
+    if (!in) return RecordVerdict::Short;
+    // What has arrived of the header is judged at once: a stream that is not ours is known as
+    // such without waiting for bytes that may never come.
+    if (size > 0 && in[0] != kVersion) return RecordVerdict::Malformed;
+    if (size > 1 && !isLockMode(static_cast<char>(in[1]))) return RecordVerdict::Malformed;
+    if ((size > 2 && in[2] != 0) || (size > 3 && in[3] != 0)) return RecordVerdict::Malformed;
+    const std::uint32_t limits[3] = {kMaxLockText, kMaxLockText, kMaxRestoreBytes};
+    for (int field = 0; field < 3; ++field)
+        if (size >= std::size_t{8} + 4 * field && takeLength(in + 4 + 4 * field) > limits[field])
+            return RecordVerdict::Limit;
+    if (size < kRecordHeaderSize) return RecordVerdict::Short;
     const char mode = static_cast<char>(in[1]);
-    if (in[0] != kVersion || in[2] != 0 || in[3] != 0 || !isLockMode(mode)) return RecordVerdict::Malformed;
     const std::uint32_t password = takeLength(in + 4);
     const std::uint32_t marquee = takeLength(in + 8);
     const std::uint32_t restore = takeLength(in + 12);
-    if (password > kMaxLockText || marquee > kMaxLockText || restore > kMaxRestoreBytes) return RecordVerdict::Limit;
     const std::size_t whole = kRecordHeaderSize + std::size_t{password} + marquee + restore;
     if (size < whole) return RecordVerdict::Short;
     const char* text = reinterpret_cast<const char*>(in + kRecordHeaderSize);

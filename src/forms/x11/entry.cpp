@@ -11,7 +11,7 @@
 #include <string>
 
 #include "forms/x11/launch/early_cover.h"
-#include "forms/x11/lock/lock_refusal.h"
+#include "forms/x11/session/lock_refusal.h"
 #include "forms/x11/launch/program_module.h"
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/launch/signals.h"

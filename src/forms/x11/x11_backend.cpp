@@ -9,6 +9,7 @@
 #include "forms/x11/form_window.h"
 #include "forms/x11/widgets/message_box.h"
 #include "forms/x11/widgets/popup_menu.h"
+#include "forms/x11/x_errors.h"
 
 namespace forms::x11 {
 namespace {
@@ -23,7 +24,7 @@ X11Backend::X11Backend(Display* display)
       desktop_(display, atoms_, defence_.grabs()),
       monitors_(display) {
     fl_open_display(display);
-    // The program's X error policy (atoms.h): errors racing with other clients dropped, any
+    // The program's X error policy (x_errors.h): errors racing with other clients dropped, any
     // other said on stderr; none ends the program.
     installErrorHandler();
     FL_NORMAL_SIZE = 12;

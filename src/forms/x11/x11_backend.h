@@ -20,7 +20,7 @@
 #include "forms/x11/launch/early_cover.h"
 #include "forms/x11/lock/lock_defence.h"
 #include "forms/x11/lock/monitors.h"
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
 #include "lock/check_gate.h"
 
 namespace forms::x11 {

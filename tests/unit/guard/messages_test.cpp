@@ -28,7 +28,7 @@ std::vector<unsigned char> locked(char mode, std::vector<std::uint32_t> windows,
     record.restore = reinterpret_cast<const unsigned char*>(restore.data());
     record.restoreLength = static_cast<std::uint32_t>(restore.size());
     std::vector<unsigned char> out(guard::lockedMessageSize(count, record));
-    EXPECT_TRUE(guard::writeLockedMessage(out.data(), 77, windows.data(), count, record));
+    EXPECT_TRUE(guard::writeLockedMessage(out.data(), windows.data(), count, record));
     return out;
 }
 
@@ -55,7 +55,6 @@ TEST(GuardMessages, TakesALockAsTheProgramWritesIt) {
     ASSERT_EQ(guard::readProgramWord(message.data(), message.size(), word), Verdict::Taken);
     EXPECT_EQ(word.type, guard::kLocked);
     EXPECT_EQ(word.lock.mode, 'b');
-    EXPECT_EQ(word.parent, 77u);
     ASSERT_EQ(word.windowCount, 2u);
     EXPECT_EQ(guard::windowOf(word, 0), 0x400001u);
     EXPECT_EQ(guard::windowOf(word, 1), 0x400007u);
@@ -98,7 +97,7 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
         {"a lock cut inside its header", headerOnly, Verdict::Length},
         {"a lock one byte short", shorter, Verdict::Length},
         {"a lock one byte long", longer, Verdict::Length},
-        {"a lock's window count lying", withField(good, kWindowCountAt, 2), Verdict::Length},
+        {"a lock's window count lying", withField(good, kWindowCountAt, 2), Verdict::Malformed},
         {"a lock's password length lying", withField(good, kPasswordLengthAt, 1), Verdict::Length},
         {"too many windows", withField(good, kWindowCountAt, forms::x11::kMaxLockWindows + 1), Verdict::Limit},
         {"a password past the limit", withField(good, kPasswordLengthAt, forms::x11::kMaxLockText + 1), Verdict::Limit},

@@ -43,7 +43,6 @@ Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramW
             return Verdict::Length;
     }
     out.type = kLocked;
-    out.parent = header.parent;
     out.windows = message + sizeof header;
     out.windowCount = header.windowCount;
     out.lock = record;

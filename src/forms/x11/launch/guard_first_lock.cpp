@@ -33,7 +33,7 @@ bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, c
     const std::size_t size = guard::lockedMessageSize(count, record);
     lock::SecretBlock message;
     if (!message.make(size) ||
-        !guard::writeLockedMessage(message.data(), static_cast<std::uint32_t>(cover.layer(0)), windows, count, record))
+        !guard::writeLockedMessage(message.data(), windows, count, record))
         return false;
     // The guard stands its cover below these windows: they are on the server before it looks.
     XSync(display, False);

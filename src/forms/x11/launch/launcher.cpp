@@ -17,9 +17,9 @@
 #include "forms/x11/launch/program_parts.h"
 #include "forms/x11/launch/program_module.h"
 #include "forms/x11/shared/resume_record.h"
-#include "forms/x11/launch/server_word.h"
+#include "forms/x11/session/server_word.h"
 #include "forms/x11/launch/signals.h"
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 #include "startup/platform_main.h"
 

@@ -14,7 +14,6 @@
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
 #include "forms/x11/launch/guard_spawn.h"
-#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11 {
 namespace {
@@ -87,11 +86,6 @@ void GuardLink::send(const std::optional<LockState>& state) {
     if (!state) {
         message.push_back(guard::kUnlocked);
     } else {
-        std::uint32_t parent = 0;
-        if (!state->windows.empty()) {
-            const WindowTree tree(display_, state->windows.front());
-            if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
-        }
         std::vector<std::uint32_t> ids;
         for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
@@ -102,7 +96,7 @@ void GuardLink::send(const std::optional<LockState>& state) {
         record.marquee = state->marquee.data();
         record.marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
         message.resize(guard::lockedMessageSize(windowCount, record));
-        if (!guard::writeLockedMessage(message.data(), parent, ids.data(), windowCount, record)) {
+        if (!guard::writeLockedMessage(message.data(), ids.data(), windowCount, record)) {
             // Refused at the start: a lock the guard cannot be told never comes this far.
             tooLong_.say();
             return;

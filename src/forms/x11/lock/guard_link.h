@@ -1,5 +1,5 @@
 #pragma once
-// The program's side of its lock guard (guard/watch.h): tells the guard which lock screen is
+// The program's side of its lock guard (guard/guard_shell.h): tells the guard which lock screen is
 // up (with the lock and the windows to stand below), when none is, and when the program ends
 // ordinarily; takes keyboard and pointer when the guard says it let go of them; and starts a
 // new guard when the one it had dies (a bounded number of times a minute), saying on stderr

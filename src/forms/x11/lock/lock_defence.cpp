@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
 
 namespace forms::x11 {
 namespace {

@@ -13,7 +13,7 @@
 #include "forms/x11/lock/guard_link.h"
 #include "forms/x11/lock/intruders.h"
 #include "forms/x11/lock/stacking.h"
-#include "forms/x11/retry_backoff.h"
+#include "forms/x11/lock/retry_backoff.h"
 #include "forms/x11/shared/cover_window.h"
 #include "forms/x11/shared/grabs.h"
 #include "forms/x11/shared/lock_layer.h"

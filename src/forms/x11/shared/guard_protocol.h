@@ -42,8 +42,7 @@ struct HandOver {
 struct LockedHeader {
     unsigned char type;   // kLocked
     unsigned char pad[3];
-    std::uint32_t parent;       // the lock windows' parent (the lock layer)
-    std::uint32_t windowCount;  // the program's lock windows, every screen's
+    std::uint32_t windowCount;  // the program's lock windows, every screen's (the guard finds their parent)
 };
 
 // A kLocked message: its size, and the message written into `out` (that many bytes); false,
@@ -52,12 +51,11 @@ struct LockedHeader {
 inline std::size_t lockedMessageSize(std::uint32_t windowCount, const lock::LockRecord& record) {
     return sizeof(LockedHeader) + std::size_t{windowCount} * sizeof(std::uint32_t) + lock::recordSize(record);
 }
-inline bool writeLockedMessage(unsigned char* out, std::uint32_t parent, const std::uint32_t* windows,
-                               std::uint32_t windowCount, const lock::LockRecord& record) {
+inline bool writeLockedMessage(unsigned char* out, const std::uint32_t* windows, std::uint32_t windowCount,
+                               const lock::LockRecord& record) {
     if (!lock::withinLimits(record) || windowCount > kMaxLockWindows) return false;
     LockedHeader header{};
     header.type = kLocked;
-    header.parent = parent;
     header.windowCount = windowCount;
     std::memcpy(out, &header, sizeof header);
     out += sizeof header;

@@ -1,6 +1,6 @@
 #pragma once
 // Asks the X server what it says of itself: whether it is XWayland (wayland_session.h).
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 #include <X11/Xlib.h>
 
 namespace forms::x11 {

@@ -1,11 +1,11 @@
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
 
 #include "forms/x11/shared/xlib.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "forms/x11/panels.h"
+#include "forms/x11/desktop/panels.h"
 
 namespace forms::x11 {
 

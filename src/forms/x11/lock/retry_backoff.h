@@ -21,8 +21,6 @@ public:
     bool attempt(Clock::time_point now);
     // When the next attempt may be made.
     Clock::time_point nextAt() const { return next_; }
-    // The wait the next attempt made would set (for the timer that makes it).
-    Ms wait() const { return wait_; }
     // What was taken back is held again: the next attempt starts over.
     void reset() { made_ = false; }
 

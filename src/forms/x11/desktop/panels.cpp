@@ -1,4 +1,4 @@
-#include "forms/x11/panels.h"
+#include "forms/x11/desktop/panels.h"
 #include "forms/x11/shared/window_tree.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "forms/x11/lock/lock_refusal.h"
+#include "forms/x11/session/lock_refusal.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include "forms/engine.h"
 #include "forms/x11/due_timer.h"
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 
 namespace forms::x11 {
 

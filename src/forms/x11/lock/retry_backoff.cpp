@@ -1,4 +1,4 @@
-#include "forms/x11/retry_backoff.h"
+#include "forms/x11/lock/retry_backoff.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "forms/x11/launch/server_word.h"
+#include "forms/x11/session/server_word.h"
 
 #include <X11/extensions/Xrandr.h>
 

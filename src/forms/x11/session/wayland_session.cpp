@@ -1,4 +1,4 @@
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 
 #include <cstdio>
 #include <cstdlib>
