@@ -16,6 +16,7 @@
 #include "forms/win32/hotkey_flags.h"
 #include "forms/win32/start_limit.h"
 #include "lock/guard_machine.h"
+#include "lock/guard_telling.h"
 
 #include <windows.h>
 
@@ -23,7 +24,7 @@ namespace forms::win32 {
 namespace {
 
 constexpr DWORD kLookEveryMs = 100;
-constexpr std::size_t kStartsPerMinute = 5;
+constexpr int kStartsPerMinute = 5;
 
 void say(const char* what) {
     char line[300];
@@ -51,7 +52,7 @@ private:
     GuardPolicy policy_;
     std::optional<LockRecord> lock_;
     GuardMessageReader reader_;
-    StartLimit starts_{kStartsPerMinute};
+    lock::StartLimit starts_{kStartsPerMinute};
     int status_ = 0;
 };
 
@@ -139,7 +140,7 @@ void Guard::restart() {
 }
 
 bool Guard::startAgain() {
-    if (!starts_.take()) return false;
+    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
     wchar_t exe[MAX_PATH];
     if (!ownExecutable(exe)) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lock/guard_telling.h"
+
 using lock::GuardEventKind;
 using lock::GuardPhase;
 using namespace lock;
@@ -219,4 +221,38 @@ TEST(GuardMachine, RestartDelaysDoubleToACap) {
     EXPECT_EQ(restartDelayMs(6), 3200);
     EXPECT_EQ(restartDelayMs(7), 5000);
     EXPECT_EQ(restartDelayMs(1000), 5000);
+}
+
+TEST(GuardTelling, TellsChangesOnceAndTheEndOnce) {
+    lock::GuardTelling<int> telling;
+    EXPECT_EQ(telling.follow(std::nullopt), lock::Tell::Nothing) << "a new guard knows no lock";
+    EXPECT_EQ(telling.follow(1), lock::Tell::Lock);
+    telling.told();
+    EXPECT_TRUE(telling.guardKnowsLock());
+    EXPECT_EQ(telling.follow(1), lock::Tell::Nothing);
+    EXPECT_EQ(telling.follow(2), lock::Tell::Lock) << "another lock (a new password, new windows)";
+    EXPECT_EQ(telling.guardLost(), lock::Tell::Lock) << "what was not told yet goes to the new guard";
+    telling.told();
+    EXPECT_EQ(telling.follow(std::nullopt), lock::Tell::NoLock);
+    telling.told();
+    EXPECT_FALSE(telling.guardKnowsLock());
+    EXPECT_TRUE(telling.endingOrdinarily());
+    EXPECT_FALSE(telling.endingOrdinarily()) << "the end is told once";
+    EXPECT_EQ(telling.follow(3), lock::Tell::Nothing) << "nothing after the end";
+    EXPECT_EQ(telling.guardLost(), lock::Tell::Nothing);
+
+    lock::GuardTelling<int> resumed;
+    resumed.assumeTold(0);
+    EXPECT_TRUE(resumed.guardKnowsLock()) << "the launcher or the guard told it already";
+    EXPECT_EQ(resumed.follow(std::nullopt), lock::Tell::NoLock) << "whatever the program shows first is told";
+}
+
+TEST(StartLimit, SoManyAMinute) {
+    lock::StartLimit limit(3);
+    EXPECT_TRUE(limit.take(0));
+    EXPECT_TRUE(limit.take(10));
+    EXPECT_TRUE(limit.take(20));
+    EXPECT_FALSE(limit.take(59999));
+    EXPECT_TRUE(limit.take(60000)) << "the first has left the minute";
+    EXPECT_FALSE(limit.take(60005));
 }

@@ -17,10 +17,7 @@
 
 namespace forms::x11 {
 namespace {
-// A guard that keeps dying is started again at most this often; past that the program holds
-// on without one and tries again later.
-constexpr std::size_t kReplacementsPerWindow = 3;
-constexpr std::int64_t kReplacementWindowMs = 60000;
+// A guard that could not be replaced is tried again after this long.
 constexpr double kRetrySeconds = 20.0;
 
 std::int64_t steadyMs() {
@@ -32,7 +29,7 @@ std::int64_t steadyMs() {
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
     : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
     // A state no lock has: whatever the program says first differs from it and is told.
-    if (toldLock) told_ = LockState{};
+    if (toldLock) telling_.assumeTold(LockState{});
     if (socket_ >= 0) {
         joined();
         watch();
@@ -65,7 +62,7 @@ void GuardLink::unwatch() {
 }
 
 void GuardLink::follow(std::optional<LockState> state) {
-    if (ending_) return;
+    if (telling_.ending()) return;
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
@@ -77,8 +74,7 @@ void GuardLink::follow(std::optional<LockState> state) {
         // The guard's cover goes below the first ones: more lock windows than screens there are not.
         if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
     }
-    current_ = std::move(state);
-    if (socket_ >= 0 && current_ != told_) send(current_);
+    if (telling_.follow(std::move(state)) != lock::Tell::Nothing && socket_ >= 0) send(telling_.current());
 }
 
 void GuardLink::send(const std::optional<LockState>& state) {
@@ -106,13 +102,12 @@ void GuardLink::send(const std::optional<LockState>& state) {
     XSync(display_, False);
     const ssize_t sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
     explicit_bzero(message.data(), message.size());
-    if (sent == static_cast<ssize_t>(message.size())) told_ = state;
+    if (sent == static_cast<ssize_t>(message.size())) telling_.told();
     else lost();
 }
 
 void GuardLink::endingOrdinarily() {
-    if (ending_) return;
-    ending_ = true;
+    if (!telling_.endingOrdinarily()) return;
     Fl::remove_timeout(&GuardLink::onRetry, this);
     tellGuardEnding(socket_);
 }
@@ -167,24 +162,21 @@ void GuardLink::lost() {
     unwatch();
     close(socket_);
     socket_ = -1;
-    told_.reset();
+    telling_.guardLost();
     if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
     pid_ = -1;
-    if (!ending_) replace();
+    if (!telling_.ending()) replace();
 }
 
 void GuardLink::replace() {
-    const std::int64_t now = steadyMs();
-    std::erase_if(replacedAt_, [now](std::int64_t at) { return now - at >= kReplacementWindowMs; });
     GuardProcess guard;
-    if (replacedAt_.size() < kReplacementsPerWindow && spawnGuard(guard)) {
-        replacedAt_.push_back(now);
+    if (replacements_.take(steadyMs()) && spawnGuard(guard)) {
         socket_ = guard.socket;
         pid_ = guard.pid;
         noGuard_.over();
         joined();
         watch();
-        if (current_) send(current_);
+        if (telling_.guardLost() == lock::Tell::Lock) send(telling_.current());
         return;
     }
     noGuard_.say();
@@ -197,7 +189,7 @@ void GuardLink::replace() {
 void GuardLink::onRetry(void* data) {
     auto* self = static_cast<GuardLink*>(data);
     self->retryScheduled_ = false;
-    if (self->socket_ < 0 && !self->ending_) self->replace();
+    if (self->socket_ < 0 && !self->telling_.ending()) self->replace();
 }
 
 }  // namespace forms::x11

@@ -10,6 +10,7 @@
 #include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/shared/grabs.h"
 #include "forms/x11/shared/say_once.h"
+#include "lock/guard_telling.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,7 @@ public:
     void endingOrdinarily();
     bool running() const { return socket_ >= 0; }
     // The guard was told a lock screen is up: it brings the lock back if the program dies.
-    bool knowsLock() const { return socket_ >= 0 && !ending_ && told_.has_value(); }
+    bool knowsLock() const { return socket_ >= 0 && telling_.guardKnowsLock(); }
 
 private:
     static void onReadable(int fd, void* data);
@@ -75,13 +76,13 @@ private:
     pid_t guardPid_ = -1;     // whose messages count
     bool heardHello_ = false;  // each of the guard's words comes once a socket
     bool tookOver_ = false;
-    bool ending_ = false;
     SayOnce noGuard_{kNoGuardLine};
     SayOnce tooLong_{kGuardCannotBeToldLine};
     bool retryScheduled_ = false;
-    std::optional<LockState> told_;    // what the guard was told last
-    std::optional<LockState> current_; // what it should know
-    std::vector<std::int64_t> replacedAt_;
+    lock::GuardTelling<LockState> telling_;
+    // A guard that keeps dying is started again at most this often; past that the program
+    // holds on without one and tries again later.
+    lock::StartLimit replacements_{3};
 };
 
 }  // namespace forms::x11
