@@ -1,7 +1,5 @@
 #pragma once
-// The guard's one loop: it sleeps in poll, with no timeout, while the program lives and
-// nothing happens; it wakes for what the program says, for the program's end (its process
-// ending, or its socket closing) and for what another client does to its covers.
+// The guard on X: what it does, apart from its screen, is forms/posix/guard/guard_core.h's.
 //
 // The program tells it when a lock screen is up (with the lock and its windows), when none is
 // up any more, and when it ends ordinarily. Only the program's own messages count: the kernel
@@ -17,80 +15,45 @@
 // with status 0. A lock that cannot be brought back (three attempts in a row failed) is ended
 // by its password all the same: the guard asks for it on its cover (prompt.h).
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
-#include <cstddef>
 #include <cstdint>
 
+#include "forms/posix/guard/guard_core.h"
 #include "forms/x11/guard/covers.h"
 #include "forms/x11/guard/hold.h"
-#include "forms/x11/guard/messages.h"
 #include "forms/x11/guard/prompt.h"
-#include "lock/guard_machine.h"
-#include "lock/held_lock.h"
 
 namespace forms::x11::guard {
 
-// Carries out the guard's state machine (lock/guard_machine.h) on X: feeds it what the
-// program says, the program's end, the restarts' outcomes, the anchor's unmapping and the
-// prompt's password, and does what it answers with the guard's covers, grabs and prompt.
-class GuardShell {
+// The guard's screen on X (forms/posix/guard/guard_core.h does the rest): covers that stand
+// below the lock screens while the program lives and on top when it does not, keyboard and
+// pointer taken on them, the hand-over of both to a restarted program, and the password prompt
+// as the last resort.
+class GuardShell final : public forms::guard::GuardCore {
 public:
     GuardShell(Display* display, int programSocket, const char* launcherPath);
-    ~GuardShell();
-    GuardShell(const GuardShell&) = delete;
-    GuardShell& operator=(const GuardShell&) = delete;
-
-    // Runs until the guard's work is done; returns the exit status.
-    int run();
 
 private:
-    void apply(lock::GuardEventKind kind, bool exitedZero = false);
-    void carryOut(unsigned actions);
-    bool done() const { return state_.phase == lock::GuardPhase::Done; }
-    bool programSaysLockUp() const {
-        return state_.phase == lock::GuardPhase::Locked || state_.phase == lock::GuardPhase::HandingOver;
-    }
+    int screenFd() const override { return ConnectionNumber(display_); }
+    void turn() override;
+    int screenTimeoutMs() const override;
+    bool restartWaits() const override { return eagerHold(); }
+    void holdInput() override;
+    void handOver(int socket) override;
+    void letInputGo() override { hold_.release(); }
+    void hideCover() override { covers_.hide(); }
+    void placeBelow(const forms::guard::ProgramWord& word) override;
+    int lastResort() override;
 
-    void onProgramReadable(int most);
-    void onProgramGone();
-    void handle(const ProgramWord& word);
-    void refuse();
-    void handOver();
-    void onAnchorUnmapped();
-    void tryRestart();
-    void startPrompt();
-    void holdAtOnce();
     void drainX();
-    void reap();
-    void watchProgram(pid_t pid);
-    int timeoutMs() const;
+    void onAnchorUnmapped();
     bool eagerHold() const;
-    void say(const char* line);
 
     Display* display_;
-    int socket_;
-    lock::GuardState state_;
-    pid_t child_ = -1;          // a program the guard started (the first one is the guard's parent)
-    pid_t program_ = -1;        // the process whose messages count
-    int programExit_ = -1;      // a pidfd: readable once that process has ended
-    bool programGone_ = false;  // it had ended before the guard could watch it
-    int childStatus_ = 0;
-    bool childReaped_ = false;
-    const char* launcherPath_;
-    std::uint32_t helloId_;  // an id of this connection's, told to every program (Hello)
-    unsigned char* buffer_ = nullptr;  // one message at a time, wiped after each
-    std::size_t bufferSize_ = 0;
     Covers covers_;
     Hold hold_;
-    lock::HeldLock secret_;
     Prompt prompt_;
     std::int64_t holdSince_ = -1;  // when the guard began to take keyboard and pointer
-    unsigned long refused_ = 0;
-    unsigned long nextVerdictReport_ = 1;
 };
-
-// Milliseconds on the monotonic clock.
-std::int64_t nowMs();
 
 }  // namespace forms::x11::guard
