@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/x11/shared/guard_protocol.h"
+#include "unit/lock/record_of.h"
 
 namespace guard = forms::x11::guard;
 using guard::Verdict;
@@ -19,14 +20,7 @@ namespace {
 std::vector<unsigned char> locked(char mode, std::vector<std::uint32_t> windows, const std::string& password,
                                   const std::string& marquee, const std::string& restore = "") {
     const auto count = static_cast<std::uint32_t>(windows.size());
-    lock::LockRecord record;
-    record.mode = mode;
-    record.password = password.data();
-    record.passwordLength = static_cast<std::uint32_t>(password.size());
-    record.marquee = marquee.data();
-    record.marqueeLength = static_cast<std::uint32_t>(marquee.size());
-    record.restore = reinterpret_cast<const unsigned char*>(restore.data());
-    record.restoreLength = static_cast<std::uint32_t>(restore.size());
+    const lock::LockRecord record = recordOf(mode, password, marquee, restore);
     std::vector<unsigned char> out(guard::lockedMessageSize(count, record));
     EXPECT_TRUE(guard::writeLockedMessage(out.data(), windows.data(), count, record));
     return out;

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "lock/held_lock.h"
+#include "record_of.h"
 
 namespace {
 
 std::vector<unsigned char> encode(char mode, const std::string& password, const std::string& marquee,
                                   const std::string& restore = "") {
-    lock::LockRecord record;
-    record.mode = mode;
-    record.password = password.data();
-    record.passwordLength = static_cast<std::uint32_t>(password.size());
-    record.marquee = marquee.data();
-    record.marqueeLength = static_cast<std::uint32_t>(marquee.size());
-    record.restore = reinterpret_cast<const unsigned char*>(restore.data());
-    record.restoreLength = static_cast<std::uint32_t>(restore.size());
+    const lock::LockRecord record = recordOf(mode, password, marquee, restore);
     std::vector<unsigned char> out(lock::recordSize(record));
     EXPECT_TRUE(lock::writeRecord(record, out.data()));
     return out;
