@@ -36,12 +36,7 @@ std::string encodeGuardMessage(const GuardMessage& m) {
     putU32(flags + 1, f.sticky);
     putU32(flags + 5, f.filter);
     putU32(flags + 9, f.toggle);
-    lock::LockRecord record;
-    record.mode = m.lock.mode;
-    record.password = m.lock.password.data();
-    record.passwordLength = static_cast<std::uint32_t>(m.lock.password.size());
-    record.marquee = m.lock.marquee.data();
-    record.marqueeLength = static_cast<std::uint32_t>(m.lock.marquee.size());
+    lock::LockRecord record = m.lock.record();
     record.restore = flags;
     record.restoreLength = kFlagsPartSize;
     // Out of limits: refused before it is ever shown, so never told; an empty string says so.

@@ -64,8 +64,7 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&program]() -> std::optional<forms::x11::LockFields> {
                 auto fields = program.lockSnapshot();
                 if (!fields) return std::nullopt;
-                return forms::x11::LockFields{fields->mode.front(), std::move(fields->password),
-                                              std::move(fields->marquee)};
+                return lock::LockText{fields->mode.front(), std::move(fields->password), std::move(fields->marquee)};
             },
             [&backend] { backend.retakeInput(); });
     }

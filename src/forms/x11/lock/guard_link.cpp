@@ -66,7 +66,7 @@ void GuardLink::follow(std::optional<LockState> state) {
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
-    if (state && (state->password.size() > kMaxLockText || state->marquee.size() > kMaxLockText)) {
+    if (state && !lock::withinLimits(state->lock.record())) {
         tooLong_.say();
         state.reset();
     } else if (state) {
@@ -85,12 +85,7 @@ void GuardLink::send(const std::optional<LockState>& state) {
         std::vector<std::uint32_t> ids;
         for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
-        lock::LockRecord record;
-        record.mode = state->mode;
-        record.password = state->password.data();
-        record.passwordLength = static_cast<std::uint32_t>(state->password.size());
-        record.marquee = state->marquee.data();
-        record.marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
+        const lock::LockRecord record = state->lock.record();
         message.resize(guard::lockedMessageSize(windowCount, record));
         if (!guard::writeLockedMessage(message.data(), ids.data(), windowCount, record)) {
             // Refused at the start: a lock the guard cannot be told never comes this far.

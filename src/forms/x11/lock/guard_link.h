@@ -11,6 +11,7 @@
 #include "forms/x11/shared/grabs.h"
 #include "forms/x11/shared/say_once.h"
 #include "lock/guard_telling.h"
+#include "lock/lock_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,9 +22,7 @@
 namespace forms::x11 {
 
 struct LockState {
-    char mode = 0;  // 'a' or 'b'
-    std::string password;
-    std::string marquee;
+    lock::LockText lock;
     std::vector<Window> windows;  // the lock screens' windows
     // Their parent: the overlay, or the root once a compositor has come (the guard's cover
     // moves with them, so a new parent is told anew).

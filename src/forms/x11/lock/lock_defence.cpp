@@ -71,8 +71,7 @@ void LockDefence::tellGuard() {
     if (!guard_) return;
     std::optional<LockFields> fields = lockFields_();
     if (!fields) return guard_->follow(std::nullopt);
-    guard_->follow(LockState{fields->mode, std::move(fields->password), std::move(fields->marquee),
-                             host_.lockWindows(), lockLayerNow()});
+    guard_->follow(LockState{std::move(*fields), host_.lockWindows(), lockLayerNow()});
 }
 
 void LockDefence::programEnding(bool byFault) {

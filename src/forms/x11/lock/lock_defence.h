@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lock/lock_text.h"
 #include "forms/x11/lock/compositor_watch.h"
 #include "forms/x11/lock/guard_link.h"
 #include "forms/x11/lock/intruders.h"
@@ -51,11 +52,7 @@ protected:
 };
 
 // The lock as the guard is to know it (its windows and layer are the defence's to add).
-struct LockFields {
-    char mode = 0;
-    std::string password;
-    std::string marquee;
-};
+using LockFields = lock::LockText;
 
 class LockDefence {
 public:
