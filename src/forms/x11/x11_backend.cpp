@@ -13,7 +13,8 @@
 
 namespace forms::x11 {
 namespace {
-constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask;
+// The root is the lock's grab window: its focus events tell when a keyboard grab begins or ends.
+constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask | FocusChangeMask;
 
 }  // namespace
 
@@ -244,6 +245,7 @@ void X11Backend::sync() {
     bringForward();
     const bool lockUp = shownLockScreen() != nullptr;
     defence_.holdInput(lockUp, earlyCover_ != nullptr);
+    if (showKeyboardAway(defence_.keyboardAway(lockUp))) bringForward();
     defence_.restackIfDue();
     takeDownEarlyCover();
     XFlush(display_);
@@ -305,6 +307,22 @@ void X11Backend::bringForward() {
     }
 }
 
+
+// While another program has the keyboard the lock screens ask for no password; the moment
+// the lock has it, the password box is ready, with the focus.
+bool X11Backend::showKeyboardAway(bool away) {
+    // Every lock screen, a new one (the restore relay's) included.
+    for (auto& [form, window] : windows_)
+        if (window->isLockScreen()) window->keyboardAway(away);
+    if (away == keyboardAway_) return false;
+    keyboardAway_ = away;
+    if (away || !engine_) return false;
+    if (FormWindow* w = lockFocusWindow(); w && w->isLockScreen())
+        if (Control* box = w->passwordBox()) engine_->userFocus(*box);
+    focusDirty_ = true;
+    defence_.checkFocusSoon();
+    return true;
+}
 
 FormWindow* X11Backend::shownLockScreen() const {
     for (const auto& [form, window] : windows_)

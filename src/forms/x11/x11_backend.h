@@ -118,6 +118,8 @@ private:
     void bringForward();
     bool ourWindowsInFront();
     void takeDownEarlyCover();
+    // Returns whether the focus was given to the password box (the keyboard came back).
+    bool showKeyboardAway(bool away);
     // The lock screens go to the primary monitor again (it moved or changed size).
     void layOutLockScreens();
     static int systemHandler(void* event, void* data);
@@ -138,6 +140,7 @@ private:
     bool ended_ = false;
     bool leftToGuard_ = false;
     bool wmRunning_ = false;
+    bool keyboardAway_ = false;
     int mirroring_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     DueTimer timer_{[this] { onTimer(); }};

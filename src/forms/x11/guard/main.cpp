@@ -35,6 +35,9 @@ bool parseFd(const char* text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the first message (the lock and its password) is read: no core file, and no
+    // reading of this process's memory by others.
+    lock::keepProcessPrivate();
     int socket = -1;
     const bool sessionLock = argc == 5 && std::strcmp(argv[3], "--session-lock") == 0;
     if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
@@ -42,8 +45,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* launcher = argv[argc - 1];
-    // The lock's password comes through here: no core file, no reading by other processes.
-    lock::keepProcessPrivate();
     fcntl(socket, F_SETFD, FD_CLOEXEC);
     // Signals a terminal sends the program are not the guard's (it has a session of its own
     // too); a broken socket is read as the program's end, not a reason to die.

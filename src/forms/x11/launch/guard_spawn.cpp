@@ -74,9 +74,10 @@ void tellGuardEnding(int socket) {
     send(socket, &ending, 1, MSG_NOSIGNAL);
 }
 
-void preferOomKill() {
+int openOomScore() { return open("/proc/self/oom_score_adj", O_RDWR | O_CLOEXEC); }
+
+void preferOomKill(int fd) {
     // Raising one's own score needs no privilege; lowering it would, so the guard's stays.
-    const int fd = open("/proc/self/oom_score_adj", O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
     char text[16] = {};
     const ssize_t n = read(fd, text, sizeof text - 1);

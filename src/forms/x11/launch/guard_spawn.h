@@ -30,7 +30,11 @@ void tellGuardEnding(int socket);
 
 // Asks the kernel's out-of-memory killer to pick this program before its guard (which
 // started before this and keeps its own score): the guard is what brings the lock back.
-void preferOomKill();
+// The score's file is opened first thing, while the process may still open its own /proc
+// files (once it is no longer dumpable they are root's); the score is raised through it later,
+// once the guard has started, and the file closed. -1: it could not be opened.
+int openOomScore();
+void preferOomKill(int scoreFile);
 
 // The line said when no guard is running and none can be started.
 inline constexpr const char* kNoGuardLine = "karvelo98: no lock guard is running; the lock holds on without one\n";

@@ -16,6 +16,7 @@
 #include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/launch/program_parts.h"
 #include "forms/x11/launch/program_module.h"
+#include "lock/secret_memory.h"
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/session/server_word.h"
 #include "forms/x11/launch/signals.h"
@@ -43,6 +44,11 @@ bool tellFirstLock(int socket, void* context) {
 }  // namespace
 
 int karvelo::platformMain(int argc, char** argv) {
+    // The only /proc file the launcher writes, opened while it still may.
+    const int oomScore = forms::x11::openOomScore();
+    // No core file and no reading of this process's memory by others, before the password
+    // is read from anywhere.
+    lock::keepProcessPrivate();
     // Before anything else: what comes on a descriptor is taken and the descriptor closed.
     forms::x11::DescriptorArguments fromFd;
     forms::x11::ResumeRecord resume;
@@ -93,7 +99,7 @@ int karvelo::platformMain(int argc, char** argv) {
     FirstLock firstLock{display, &earlyCover, commandLine};
     if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
     else if (x11Session) forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
-    forms::x11::preferOomKill();
+    forms::x11::preferOomKill(oomScore);
     // A program the guard restarted that cannot start is one failed attempt of the guard's:
     // its lock is still due (the guard brings it back or asks for its password), so no
     // "ending" from here.

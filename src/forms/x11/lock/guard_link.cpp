@@ -1,6 +1,7 @@
 #include "forms/x11/lock/guard_link.h"
 
 #include <FL/Fl.H>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +28,11 @@ std::int64_t steadyMs() {
 }  // namespace
 
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
-    : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
-    // A state no lock has: whatever the program says first differs from it and is told.
-    if (toldLock) telling_.assumeTold(LockState{});
+    : display_(display), grabs_(grabs), socket_(socket), pid_(pid), startedByGuard_(socket >= 0 && pid < 0) {
+    // What the launcher told: whatever the program says first replaces it.
+    if (toldLock) telling_.assumeTold(0);
+    if (getrandom(&digestKey_, sizeof digestKey_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof digestKey_))
+        digestKey_ = static_cast<std::uint64_t>(steadyMs()) * 0x9E3779B97F4A7C15ULL;
     if (socket_ >= 0) {
         joined();
         watch();
@@ -61,29 +64,51 @@ void GuardLink::unwatch() {
     if (socket_ >= 0) Fl::remove_fd(socket_);
 }
 
-void GuardLink::follow(std::optional<LockState> state) {
+void GuardLink::follow(const std::optional<LockState>& state) {
     if (telling_.ending()) return;
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
-    if (state && !lock::withinLimits(state->lock.record())) {
+    const LockState* shown = state ? &*state : nullptr;
+    if (shown && !lock::withinLimits(shown->lock.record())) {
         tooLong_.say();
-        state.reset();
-    } else if (state) {
+        shown = nullptr;
+    } else if (shown) {
         tooLong_.over();
-        // The guard's cover goes below the first ones: more lock windows than screens there are not.
-        if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
     }
-    if (telling_.follow(std::move(state)) != lock::Tell::Nothing && socket_ >= 0) send(telling_.current());
+    const std::optional<std::uint64_t> digest = shown ? std::optional(digestOf(*shown)) : std::nullopt;
+    if (telling_.follow(digest) != lock::Tell::Nothing && socket_ >= 0) send(shown);
 }
 
-void GuardLink::send(const std::optional<LockState>& state) {
+// FNV-1a over every field, keyed with a random number of this process's: tells a changed lock
+// from the one told, without a copy of its password.
+std::uint64_t GuardLink::digestOf(const LockState& state) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ digestKey_;
+    const auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ULL;
+    };
+    const auto mixText = [&mix](const std::string& text) {
+        const std::size_t size = text.size();
+        mix(&size, sizeof size);
+        mix(text.data(), size);
+    };
+    mix(&state.lock.mode, sizeof state.lock.mode);
+    mixText(state.lock.password);
+    mixText(state.lock.marquee);
+    for (Window w : state.windows) mix(&w, sizeof w);
+    mix(&state.layer, sizeof state.layer);
+    return h;
+}
+
+void GuardLink::send(const LockState* state) {
     std::vector<unsigned char> message;
     if (!state) {
         message.push_back(guard::kUnlocked);
     } else {
         std::vector<std::uint32_t> ids;
-        for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
+        for (Window w : state->windows)
+            if (ids.size() < kMaxLockWindows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
         const lock::LockRecord record = state->lock.record();
         message.resize(guard::lockedMessageSize(windowCount, record));
@@ -154,6 +179,7 @@ void GuardLink::takeOver(std::uint32_t anchor) {
 }
 
 void GuardLink::lost() {
+    startedByGuard_ = false;
     unwatch();
     close(socket_);
     socket_ = -1;
@@ -171,7 +197,7 @@ void GuardLink::replace() {
         noGuard_.over();
         joined();
         watch();
-        if (telling_.guardLost() == lock::Tell::Lock) send(telling_.current());
+        if (onReplaced) onReplaced();
         return;
     }
     noGuard_.say();
