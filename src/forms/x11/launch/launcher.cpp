@@ -3,8 +3,10 @@
 // module (program_module.h) and runs it. Links nothing but Xlib and the C library, so that
 // exec to the first covered frame costs what the least screen locker costs.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <limits.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,9 +75,14 @@ int karvelo::platformMain(int argc, char** argv) {
             forms::x11::sayLockRefused(sign);
             return forms::x11::kExitWaylandSession;
         }
+        // A process out of descriptors fails here first: that is the reason worth saying.
+        const int spare = dup(STDERR_FILENO);
+        const bool noDescriptors = spare < 0 && errno == EMFILE;
+        if (spare >= 0) close(spare);
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s\n", name ? " \"" : " (DISPLAY is not set)",
-                     name ? name : "", name ? "\"" : "");
+        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s%s; the program does not start\n",
+                     name ? " \"" : " (DISPLAY is not set)", name ? name : "", name ? "\"" : "",
+                     noDescriptors ? " (no file descriptor is left)" : "");
         return 1;
     }
 
