@@ -14,8 +14,8 @@
 #include <string>
 
 #include "forms/x11/launch/early_cover.h"
-#include "forms/x11/lock/lock_refusal.h"
-#include "forms/x11/lock/wipe_text.h"
+#include "forms/x11/session/lock_refusal.h"
+#include "lock/wipe_text.h"
 #include "forms/x11/launch/program_module.h"
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/launch/signals.h"
@@ -70,22 +70,22 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&program]() -> std::optional<forms::x11::LockFields> {
                 auto fields = program.lockSnapshot();
                 if (!fields) return std::nullopt;
-                forms::x11::LockFields lock{fields->mode.front(), std::move(fields->password),
-                                            std::move(fields->marquee)};
-                forms::x11::wipeText(fields->password);
-                forms::x11::wipeText(fields->marquee);
+                lock::LockText lock{fields->mode.front(), std::move(fields->password), std::move(fields->marquee)};
+                lock::wipeText(fields->password);
+                lock::wipeText(fields->marquee);
                 return lock;
             },
             [&backend] { backend.retakeInput(); });
     }
 
     if (forms::x11::ResumeRecord* resume = start.resume) {
-        karvelo::Module1::AutoStartFields fields{std::string(resume->password, resume->passwordLength),
-                                        std::string(resume->marquee, resume->marqueeLength),
-                                        std::string(1, resume->mode)};
+        const lock::LockRecord record = resume->lock.record();
+        karvelo::Module1::AutoStartFields fields{std::string(record.password, record.passwordLength),
+                                                 std::string(record.marquee, record.marqueeLength),
+                                                 std::string(1, record.mode)};
         forms::x11::freeResumeRecord(*resume);
         program.startResumed(fields);
-        forms::x11::wipeText(fields.password);
+        lock::wipeText(fields.password);
     } else {
         program.start();
     }

@@ -1,5 +1,7 @@
 #include "forms/x11/form_window.h"
 
+#include "lock/lock_screen.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scrollbar.H>
@@ -60,10 +62,11 @@ void FormWindow::hide() {
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
 bool FormWindow::wantsLockScreen() const {
-    if (form_.borderStyle() != BorderStyle::None) return false;
+    if (lock::isLockScreenShape(form_)) return true;
     // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
     // desktop (on its way round the restore relay it is replaced within the same event).
-    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && lockScreen_ && Fl_X::i(this) != nullptr);
+    return form_.borderStyle() == BorderStyle::None && form_.windowState() == vbMinimized && lockScreen_ &&
+           Fl_X::i(this) != nullptr;
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }

@@ -11,6 +11,7 @@
 #include "forms/x11/widgets/look.h"
 #include "forms/x11/widgets/message_box.h"
 #include "forms/x11/widgets/popup_menu.h"
+#include "forms/x11/x_errors.h"
 
 namespace forms::x11 {
 namespace {
@@ -26,7 +27,7 @@ X11Backend::X11Backend(Display* display)
       desktop_(display, atoms_, defence_.grabs()),
       monitors_(display) {
     fl_open_display(display);
-    // The program's X error policy (atoms.h): errors racing with other clients dropped, any
+    // The program's X error policy (x_errors.h): errors racing with other clients dropped, any
     // other said on stderr; none ends the program.
     installErrorHandler();
     // Before any form is laid out: twips, fonts and fixed sizes follow the screen's density.
@@ -181,15 +182,7 @@ void X11Backend::onTimer() {
 // --- the lock screens' password checks
 
 void X11Backend::pressLockButton(Control& button, bool byEnter) {
-    if (pendingCheck_) return;
-    const std::int64_t wait = throttle_.delayFor(nowMs());
-    if (wait <= 0) {
-        runLockCheck(button, byEnter);
-        return;
-    }
-    pendingCheck_ = &button;
-    pendingByEnter_ = byEnter;
-    checkTimer_.armAt(epoch_ + std::chrono::milliseconds(nowMs() + wait));
+    if (checkGate_.press({&button, byEnter}, nowMs()) == lock::Press::RunNow) runLockCheck(button, byEnter);
 }
 
 void X11Backend::runLockCheck(Control& button, bool byEnter) {
@@ -197,13 +190,12 @@ void X11Backend::runLockCheck(Control& button, bool byEnter) {
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
-    throttle_.checked(engine_->ended() || !shownLockScreen(), nowMs());
+    checkGate_.checked(engine_->ended() || !shownLockScreen(), nowMs());
 }
 
 void X11Backend::onLockCheckDue() {
-    Control* button = pendingCheck_;
-    pendingCheck_ = nullptr;
-    if (button) runLockCheck(*button, pendingByEnter_);
+    LockPress press;
+    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
 }
 
 // --- the loop

@@ -18,8 +18,10 @@ struct GuardProcess {
 using GuardFirstWords = bool (*)(int socket, void* context);
 
 // Starts the guard from where the program's other parts lie; false when it could not be (its
-// file missing, no descriptors or processes left).
-bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr);
+// file missing, no descriptors or processes left). sessionLock: the lock is a Wayland session
+// lock, which the compositor holds; the guard opens no display and only brings the lock back.
+bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr,
+                bool sessionLock = false);
 
 // Tells the guard the program ends ordinarily (it ends too, leaving the screen as it is): the
 // launcher's word when the program cannot start at all, so that the guard does not keep

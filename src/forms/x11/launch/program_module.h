@@ -4,7 +4,7 @@
 // the libraries it pulls in (fonts, images, the C++ runtime) takes a couple of milliseconds;
 // the executable covers the screen first when the command line asks for a lock, then loads
 // the module and hands it what it has set up.
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 
 namespace forms::x11 {

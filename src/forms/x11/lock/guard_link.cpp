@@ -15,14 +15,10 @@
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
 #include "forms/x11/launch/guard_spawn.h"
-#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11 {
 namespace {
-// A guard that keeps dying is started again at most this often; past that the program holds
-// on without one and tries again later.
-constexpr std::size_t kReplacementsPerWindow = 3;
-constexpr std::int64_t kReplacementWindowMs = 60000;
+// A guard that could not be replaced is tried again after this long.
 constexpr double kRetrySeconds = 20.0;
 
 std::int64_t steadyMs() {
@@ -34,10 +30,7 @@ std::int64_t steadyMs() {
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
     : display_(display), grabs_(grabs), socket_(socket), pid_(pid), startedByGuard_(socket >= 0 && pid < 0) {
     // What the launcher told: whatever the program says first replaces it.
-    if (toldLock) {
-        told_ = 0;
-        toldByLauncher_ = true;
-    }
+    if (toldLock) telling_.assumeTold(0);
     if (getrandom(&digestKey_, sizeof digestKey_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof digestKey_))
         digestKey_ = static_cast<std::uint64_t>(steadyMs()) * 0x9E3779B97F4A7C15ULL;
     if (socket_ >= 0) {
@@ -72,19 +65,19 @@ void GuardLink::unwatch() {
 }
 
 void GuardLink::follow(const std::optional<LockState>& state) {
-    if (ending_) return;
+    if (telling_.ending()) return;
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
-    const LockState* lock = state ? &*state : nullptr;
-    if (lock && (lock->password.size() > kMaxLockText || lock->marquee.size() > kMaxLockText)) {
+    const LockState* shown = state ? &*state : nullptr;
+    if (shown && !lock::withinLimits(shown->lock.record())) {
         tooLong_.say();
-        lock = nullptr;
-    } else if (lock) {
+        shown = nullptr;
+    } else if (shown) {
         tooLong_.over();
     }
-    const std::optional<std::uint64_t> digest = lock ? std::optional(digestOf(*lock)) : std::nullopt;
-    if (socket_ >= 0 && (digest != told_ || toldByLauncher_)) send(lock, digest);
+    const std::optional<std::uint64_t> digest = shown ? std::optional(digestOf(*shown)) : std::nullopt;
+    if (telling_.follow(digest) != lock::Tell::Nothing && socket_ >= 0) send(shown);
 }
 
 // FNV-1a over every field, keyed with a random number of this process's: tells a changed lock
@@ -100,51 +93,41 @@ std::uint64_t GuardLink::digestOf(const LockState& state) const {
         mix(&size, sizeof size);
         mix(text.data(), size);
     };
-    mix(&state.mode, sizeof state.mode);
-    mixText(state.password);
-    mixText(state.marquee);
+    mix(&state.lock.mode, sizeof state.lock.mode);
+    mixText(state.lock.password);
+    mixText(state.lock.marquee);
     for (Window w : state.windows) mix(&w, sizeof w);
     mix(&state.layer, sizeof state.layer);
     return h;
 }
 
-void GuardLink::send(const LockState* state, std::optional<std::uint64_t> digest) {
+void GuardLink::send(const LockState* state) {
     std::vector<unsigned char> message;
     if (!state) {
         message.push_back(guard::kUnlocked);
     } else {
-        std::uint32_t parent = 0;
-        if (!state->windows.empty()) {
-            const WindowTree tree(display_, state->windows.front());
-            if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
-        }
-        // The guard's cover goes below the first ones: more lock windows than screens there are not.
         std::vector<std::uint32_t> ids;
         for (Window w : state->windows)
             if (ids.size() < kMaxLockWindows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
-        const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
-        const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
-        message.resize(guard::lockedMessageSize(windowCount, passwordLength, marqueeLength));
-        guard::writeLockedMessage(message.data(), static_cast<unsigned char>(state->mode), parent, ids.data(),
-                                  windowCount, state->password.data(), passwordLength, state->marquee.data(),
-                                  marqueeLength);
+        const lock::LockRecord record = state->lock.record();
+        message.resize(guard::lockedMessageSize(windowCount, record));
+        if (!guard::writeLockedMessage(message.data(), ids.data(), windowCount, record)) {
+            // Refused at the start: a lock the guard cannot be told never comes this far.
+            tooLong_.say();
+            return;
+        }
     }
     // The guard puts its cover below windows that are on the server by now.
     XSync(display_, False);
     const ssize_t sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
     explicit_bzero(message.data(), message.size());
-    if (sent == static_cast<ssize_t>(message.size())) {
-        told_ = digest;
-        toldByLauncher_ = false;
-    } else {
-        lost();
-    }
+    if (sent == static_cast<ssize_t>(message.size())) telling_.told();
+    else lost();
 }
 
 void GuardLink::endingOrdinarily() {
-    if (ending_) return;
-    ending_ = true;
+    if (!telling_.endingOrdinarily()) return;
     Fl::remove_timeout(&GuardLink::onRetry, this);
     tellGuardEnding(socket_);
 }
@@ -200,19 +183,15 @@ void GuardLink::lost() {
     unwatch();
     close(socket_);
     socket_ = -1;
-    told_.reset();
-    toldByLauncher_ = false;
+    telling_.guardLost();
     if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
     pid_ = -1;
-    if (!ending_) replace();
+    if (!telling_.ending()) replace();
 }
 
 void GuardLink::replace() {
-    const std::int64_t now = steadyMs();
-    std::erase_if(replacedAt_, [now](std::int64_t at) { return now - at >= kReplacementWindowMs; });
     GuardProcess guard;
-    if (replacedAt_.size() < kReplacementsPerWindow && spawnGuard(guard)) {
-        replacedAt_.push_back(now);
+    if (replacements_.take(steadyMs()) && spawnGuard(guard)) {
         socket_ = guard.socket;
         pid_ = guard.pid;
         noGuard_.over();
@@ -231,7 +210,7 @@ void GuardLink::replace() {
 void GuardLink::onRetry(void* data) {
     auto* self = static_cast<GuardLink*>(data);
     self->retryScheduled_ = false;
-    if (self->socket_ < 0 && !self->ending_) self->replace();
+    if (self->socket_ < 0 && !self->telling_.ending()) self->replace();
 }
 
 }  // namespace forms::x11

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "forms/x11/lock/wipe_text.h"
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
+#include "lock/wipe_text.h"
 
 namespace forms::x11 {
 namespace {
@@ -74,14 +74,13 @@ void LockDefence::tellGuard() {
     if (!guard_) return;
     std::optional<LockFields> fields = lockFields_();
     if (!fields) return guard_->follow(std::nullopt);
-    std::optional<LockState> state =
-        LockState{fields->mode, std::move(fields->password), std::move(fields->marquee), host_.lockWindows(), lockLayerNow()};
+    std::optional<LockState> state = LockState{std::move(*fields), host_.lockWindows(), lockLayerNow()};
     guard_->follow(state);
     // Asked at every settle: no copy of the password is left behind in freed memory.
-    wipeText(state->password);
-    wipeText(state->marquee);
-    wipeText(fields->password);
-    wipeText(fields->marquee);
+    lock::wipeText(state->lock.password);
+    lock::wipeText(state->lock.marquee);
+    lock::wipeText(fields->password);
+    lock::wipeText(fields->marquee);
 }
 
 void LockDefence::programEnding(bool byFault) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "lock/lock_text.h"
 #include "forms/x11/lock/compositor_watch.h"
 #include "forms/x11/lock/guard_link.h"
 #include "forms/x11/lock/intruders.h"
 #include "forms/x11/lock/keyboard_watch.h"
 #include "forms/x11/lock/stacking.h"
-#include "forms/x11/retry_backoff.h"
+#include "forms/x11/lock/retry_backoff.h"
 #include "forms/x11/shared/cover_window.h"
 #include "forms/x11/shared/grabs.h"
 #include "forms/x11/shared/lock_layer.h"
@@ -52,11 +53,7 @@ protected:
 };
 
 // The lock as the guard is to know it (its windows and layer are the defence's to add).
-struct LockFields {
-    char mode = 0;
-    std::string password;
-    std::string marquee;
-};
+using LockFields = lock::LockText;
 
 class LockDefence {
 public:
