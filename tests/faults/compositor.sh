@@ -82,6 +82,15 @@ compositor_case() {
   [ "$grown" -lt 64 ] || fail "$CASE: the X server's peak memory grew by $grown MiB"
 }
 
+# Right below the lock screen FORM's window at the root, a full-screen window of another client
+# (the guard's cover).
+guard_cover_below() {
+  "$X_PROBE" covers --clients --where | awk -v form="$1" '
+    $3 == "in=root" { if ($1 == form && below_client != "" && below_client != $2) found = 1; below_client = $2; next }
+    { below_client = "" }
+    END { exit !found }'
+}
+
 # A compositor came during the lock (the lock windows moved to the root), then the program is
 # killed: the guard's cover follows them there, and the lock it brings back takes its password
 # from the keyboard alone (no click).
@@ -90,7 +99,11 @@ killed_under_compositor_case() {
   end_leftover_compositor
   lock "$mode"
   start_compositor
-  # The lock has moved to the root and the compositor paints it.
+  # The lock has moved to the root, the guard's cover with it (told by the program, a step
+  # each on a loaded machine), and the compositor paints it.
+  local form=Form1
+  [ "$mode" = b ] && form=Form3
+  wait_until 10 guard_cover_below "$form" || fail "$CASE: the guard's cover did not follow the lock to the root: $("$X_PROBE" covers --clients --where | paste -sd ' ')"
   wait_until 5 lock_painted || fail "$CASE: the desktop shows under the compositor"
   local program; program=$(program_pid) || fail "$CASE: no program"
   start_sampler 20000

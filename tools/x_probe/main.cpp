@@ -20,7 +20,7 @@ struct Mode {
 const Mode modes[] = {
     {"locked", xprobe::modeLocked, "exit 0 if the screen is covered and the keyboard cannot be grabbed"},
     {"covered", xprobe::modeCovered, "exit 0 if a viewable full-screen window is on top of everything"},
-    {"covers", xprobe::modeCovers, "[--clients] a line per viewable full-screen window, bottom to top: its WM_CLASS instance"},
+    {"covers", xprobe::modeCovers, "[--clients] [--where] a line per viewable full-screen window, bottom to top: its WM_CLASS instance (its client; in=root or in=overlay)"},
     {"keyboard-free", xprobe::modeKeyboardFree, "exit 0 if this client can grab the keyboard (let go at once)"},
     {"grab-keyboard", xprobe::modeKeyboardFree, "the same as keyboard-free"},
     {"pointer-free", xprobe::modePointerFree, "exit 0 if this client can grab the pointer (let go at once)"},
