@@ -43,6 +43,7 @@ void GuardShell::turn() {
     drainX();
     if (done()) return;
     if (hold_.pending()) hold_.retry();
+    prompt_.keyboardHeld(!hold_.wanted() || hold_.keyboardHeld());
     if (prompt_.onTime(nowMs())) {
         say(kPromptEndedLine);
         passwordRight();
@@ -56,6 +57,9 @@ void GuardShell::drainX() {
         XEvent event;
         XNextEvent(display_, &event);
         if (covers_.anchorUnmapped(event)) onAnchorUnmapped();
+        // The server broke the guard's grabs: taken anew at once (or, another client having
+        // taken the keyboard meanwhile, every millisecond until it lets go).
+        if (covers_.anchorGrabEnded(event) && hold_.wanted()) hold_.take(covers_.grabWindow(), true);
         covers_.onEvent(event);
         if (prompt_.onEvent(event, nowMs())) {
             say(kPromptEndedLine);

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kAskLine = "The lock could not be started again. Type the password and press Enter.";
 constexpr const char* kWaitLine = "Checking...";
 constexpr const char* kWrongLine = "Wrong password.";
+constexpr const char* kKeyboardAwayLine = "Another program has the keyboard. Do not type your password.";
 // Stars shown at most: the count goes on, the line does not.
 constexpr int kMostStars = 64;
 constexpr int kLeft = 48;
@@ -61,9 +62,20 @@ void Prompt::line(int row, const char* text, int length) {
     XDrawString(display_, lockScreen_, gc_, kLeft, kTop + row * height, text, length);
 }
 
+void Prompt::keyboardHeld(bool held) {
+    if (held == keyboardHeld_) return;
+    keyboardHeld_ = held;
+    draw();
+}
+
 void Prompt::draw() {
     if (!lockScreen_) return;
     XClearWindow(display_, lockScreen_);
+    if (!keyboardHeld_) {
+        line(0, kKeyboardAwayLine, static_cast<int>(std::strlen(kKeyboardAwayLine)));
+        XFlush(display_);
+        return;
+    }
     line(0, kAskLine, static_cast<int>(std::strlen(kAskLine)));
     char stars[kMostStars];
     const std::size_t count = typed_.characters() < kMostStars ? typed_.characters() : kMostStars;

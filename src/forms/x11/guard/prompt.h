@@ -26,6 +26,9 @@ public:
     // false when it cannot be (no memory for what is typed).
     bool show(Window cover);
     bool shown() const { return lockScreen_ != 0; }
+    // Whether the guard holds the keyboard: while it does not, what is typed goes to another
+    // program, and the prompt asks for no password but says so instead.
+    void keyboardHeld(bool held);
     // A key or an exposure; true when the right password has been checked.
     bool onEvent(const XEvent& event, std::int64_t now);
     // A check that was waiting for its time runs now if due; true when it was the right password.
@@ -53,6 +56,7 @@ private:
     } pollDue_;
     lock::CheckGate<bool> gate_{pollDue_};
     Showing status_ = Showing::Asking;
+    bool keyboardHeld_ = true;
 };
 
 }  // namespace forms::x11::guard
