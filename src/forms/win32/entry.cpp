@@ -96,7 +96,7 @@ int karvelo::platformMain(int argc, char** argv) {
     // program in order, the desktop given back (or, under a lock, left to the guard).
     if (resumed) {
         backend.seedHotKeyFlags(resumed->before);
-        guard.assumeToldLock(*resumed);
+        guard.resumedUnderGuard();
         // The killed program left the taskbars hidden; none shows while this one starts.
         backend.holdTaskbarsHidden();
         karvelo::Module1::AutoStartFields fields{std::move(resumed->password), std::move(resumed->marquee),

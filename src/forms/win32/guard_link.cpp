@@ -1,6 +1,7 @@
 #include "forms/win32/guard_link.h"
 
 #include <cwchar>
+#include <random>
 #include <string>
 
 #include "forms/win32/detached_start.h"
@@ -56,6 +57,8 @@ bool writeAll(HANDLE pipe, std::string_view data) {
 
 GuardLink::GuardLink(HANDLE pipe, HANDLE process, std::function<void()> wake)
     : pipe_(pipe), process_(process), wake_(std::move(wake)) {
+    std::random_device random;
+    digestKey_ = (static_cast<std::uint64_t>(random()) << 32) ^ random();
     watch();
 }
 
@@ -86,24 +89,26 @@ void GuardLink::forget() {
     process_ = nullptr;
     if (pipe_) CloseHandle(pipe_);
     pipe_ = nullptr;
-    told_.clear();
+    telling_.guardLost();
+    heldByGuard_ = false;
     lockTold_ = false;
 }
 
-void GuardLink::told(const std::string& bytes, bool lock) {
-    // Without memory for it, nothing counts as told: the next look tells the guard again.
-    if (!told_.store(bytes)) told_.clear();
-    lockTold_ = lock && told_.held();
+void GuardLink::resumedUnderGuard() {
+    heldByGuard_ = true;
+    lockTold_ = knowsLock();
 }
 
-void GuardLink::assumeToldLock(const LockRecord& lock) {
-    std::string bytes = encodeGuardMessage({GuardMessage::Kind::Lock, lock});
-    told(bytes, true);
-    wipe(bytes);
+// FNV-1a over the message, keyed with a random number of this process's: tells a changed lock
+// from the one told, without a copy of its password.
+std::uint64_t GuardLink::digestOf(std::string_view bytes) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ digestKey_;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
 }
 
 bool GuardLink::start() {
-    if (!starts_.take()) return false;
+    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, 0)) return false;
@@ -128,7 +133,7 @@ bool GuardLink::start() {
     return true;
 }
 
-bool GuardLink::send(const std::string& bytes) {
+bool GuardLink::send(std::string_view bytes) {
     if (!pipe_) return false;
     const bool sent = writeAll(pipe_, bytes);
     // The guard has gone; the next change starts another.
@@ -146,16 +151,21 @@ void GuardLink::follow(std::optional<LockRecord> state) {
     }
     std::string bytes = encodeGuardMessage(message);
     wipe(message.lock.password);
+    const lock::Tell tell = telling_.follow(state ? std::optional(digestOf(bytes)) : std::nullopt);
     // A guard is started for the first lock screen; until then there is nothing to guard.
-    if (!(pipe_ && told_.holds(bytes)) && (pipe_ || (state && start()))) {
+    if (!telling_.ending() && (tell != lock::Tell::Nothing || !pipe_) && (pipe_ || (state && start()))) {
         if (!send(bytes) && state && start()) send(bytes);
-        if (pipe_) told(bytes, state.has_value());
+        if (pipe_) {
+            telling_.told();
+            heldByGuard_ = false;
+        }
+        lockTold_ = knowsLock();
     }
     wipe(bytes);
 }
 
 void GuardLink::endingOrdinarily() {
-    if (!pipe_) return;
+    if (!telling_.endingOrdinarily() || !pipe_) return;
     // Not watched any more: the guard ends as told, and that is no reason for Windows' lock.
     if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
     wait_ = nullptr;

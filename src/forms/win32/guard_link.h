@@ -1,19 +1,21 @@
 #pragma once
 // The program's side of its lock guard (guard_main.cpp): starts the guard when the first lock
 // screen comes up, tells it which lock is up (or that none is) whenever that changes, and that
-// the program ends ordinarily. The guard's process is watched at all times: if it goes while
-// a lock screen is up, Windows' own lock goes on at once (from the watching thread) and the
-// window thread is woken to start another guard (a few times a minute at most).
+// the program ends ordinarily (lock/guard_telling.h decides what is told). The guard's process
+// is watched at all times: if it goes while a lock screen is up, Windows' own lock goes on at
+// once (from the watching thread) and the window thread is woken to start another guard (a few
+// times a minute at most). Only a keyed digest of what was told is kept: the link holds no
+// copy of the password.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "forms/win32/guard_protocol.h"
-#include "forms/win32/secret_memory.h"
-#include "forms/win32/start_limit.h"
+#include "lock/guard_telling.h"
 
 #include <windows.h>
 
@@ -32,31 +34,33 @@ public:
     // The lock state now, taken over (its password is wiped); told to the guard when it
     // differs from what it was told last. A guard that has gone is replaced first.
     void follow(std::optional<LockRecord> state);
-    // The guard already knows this lock (it started this program with it).
-    void assumeToldLock(const LockRecord& lock);
+    // This program was started again by its guard with a lock: the guard holds that lock, and
+    // brings it back, until this program tells it its own (the first look does).
+    void resumedUnderGuard();
     void endingOrdinarily();
-    // The guard was told a lock screen is up and will bring it back if the program goes.
-    bool knowsLock() const { return pipe_ && lockTold_; }
+    // The guard knows a lock screen is up and will bring it back if the program goes.
+    bool knowsLock() const { return pipe_ && (telling_.guardKnowsLock() || heldByGuard_); }
 
 private:
-    bool send(const std::string& bytes);
+    bool send(std::string_view bytes);
     bool start();
     void watch();
     void forget();
-    void told(const std::string& bytes, bool lock);
+    std::uint64_t digestOf(std::string_view bytes) const;
     static void CALLBACK GuardGone(void* self, BOOLEAN timedOut);
 
     HANDLE pipe_;
     HANDLE process_;
     HANDLE wait_ = nullptr;
     std::function<void()> wake_;
-    // Read by the watching thread: whether the guard was told a lock screen is up.
+    // Read by the watching thread: knowsLock(), as of the last change.
     std::atomic<bool> lockTold_{false};
-    // What the guard was told last, as sent: the lock's record, in this process's one place
-    // for its secret.
-    SecretMemory told_;
+    bool heldByGuard_ = false;
+    // What the guard was told, as a keyed digest of the message (no copy of its password).
+    lock::GuardTelling<std::uint64_t> telling_;
+    std::uint64_t digestKey_ = 0;
     // A guard that keeps dying is started again at most three times a minute.
-    StartLimit starts_{3};
+    lock::StartLimit starts_{3};
 };
 
 // Set in a guard's environment: the pipe it reads and the program it watches (handle values).

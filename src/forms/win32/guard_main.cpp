@@ -1,5 +1,5 @@
 // The guard's loop. It reads what the program says through the pipe, looks at the foreground
-// a few times a second while a lock screen is up, and when the program goes without an
+// many times a second while a lock screen is up, and when the program goes without an
 // ordinary end under a lock screen, turns on Windows' own lock at once and starts the program
 // again with the same lock (its mode, password and marquee handed over through a pipe of its
 // own). After Windows' unlock that lock is on the screen; its right password ends both.
@@ -15,9 +15,10 @@
 #include "forms/win32/guard_policy.h"
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
-#include "forms/win32/secret_memory.h"
-#include "forms/win32/start_limit.h"
+#include "forms/win32/protected_lock.h"
 #include "forms/win32/taskbars.h"
+#include "lock/guard_machine.h"
+#include "lock/guard_telling.h"
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ namespace forms::win32 {
 namespace {
 
 constexpr DWORD kLookEveryMs = 50;
-constexpr std::size_t kStartsPerMinute = 5;
+constexpr int kStartsPerMinute = 5;
 
 // Nothing can bring the lock back: Windows' lock holds, and behind it the desktop is given
 // back as the program's own end would have: every taskbar shown, Ctrl-Alt-Delete released,
@@ -51,20 +52,54 @@ public:
 
 private:
     void drain();
+    void apply(lock::GuardEventKind kind, bool exitedZero = false);
+    void carryOut(unsigned actions);
     void lockWorkstation(const char* why);
+    void restart();
     bool startAgain();
     Foreground whoHasTheForeground() const;
 
     HANDLE pipe_;
     HANDLE program_;
+    lock::GuardState state_;
     GuardPolicy policy_;
-    // The lock to bring back, as the record a program started again reads, encrypted while
-    // it is not being handed over; and the hot-key flags from before it (nothing secret).
-    SecretMemory lock_;
+    // The lock to bring back, as the message a program started again reads; and the hot-key
+    // flags from before it (nothing secret).
+    ProtectedLock lock_;
     std::optional<HotKeyFlags> before_;
     GuardMessageReader reader_;
-    StartLimit starts_{kStartsPerMinute};
+    lock::StartLimit starts_{kStartsPerMinute};
+    int status_ = 0;
 };
+
+// The state machine (lock/guard_machine.h) carried out on Windows: holding is Windows' own
+// lock, a restart is the program started again with the same lock, and the last resort is
+// Windows' lock left to stand with the desktop given back behind it.
+void Guard::apply(lock::GuardEventKind kind, bool exitedZero) {
+    const lock::GuardStep step =
+        lock::guardStep(state_, {kind, static_cast<std::int64_t>(GetTickCount64()), exitedZero});
+    state_ = step.state;
+    carryOut(step.actions);
+}
+
+void Guard::carryOut(unsigned actions) {
+    if (actions & lock::kSayAbnormalEnd) say("the program ended under a lock screen");
+    if (actions & lock::kHoldInput) lockWorkstation("the program ended under a lock screen");
+    if (actions & lock::kKillProgram) TerminateProcess(program_, 1);
+    if (actions & lock::kWipeSecret) {
+        lock_.wipe();
+        before_.reset();
+    }
+    // No hand-over on Windows: the new program holds its lock screen itself.
+    if (actions & lock::kHandOver) apply(lock::GuardEventKind::HandOverDone);
+    if (actions & lock::kSayBack) say("the lock is back");
+    if (actions & lock::kRestart) restart();
+    if (actions & lock::kLastResort) {
+        giveDesktopBack(before_);
+        say("the lock could not be started again; the desktop is given back behind Windows' lock");
+        status_ = 1;
+    }
+}
 
 void Guard::drain() {
     for (;;) {
@@ -79,20 +114,21 @@ void Guard::drain() {
     while (auto message = reader_.next()) {
         switch (message->kind) {
             case GuardMessage::Kind::Lock: {
-                std::string record = encodeGuardMessage(*message);
-                if (lock_.store(record)) lock_.protect();
-                wipe(record);
+                std::string bytes = encodeGuardMessage(*message);
+                lock_.store(bytes);
+                wipe(bytes);
                 before_ = message->lock.before;
                 policy_.lockShown(true);
+                apply(lock::GuardEventKind::Locked);
                 break;
             }
             case GuardMessage::Kind::NoLock:
-                lock_.clear();
-                before_.reset();
                 policy_.lockShown(false);
+                apply(lock::GuardEventKind::Unlocked);
                 break;
             case GuardMessage::Kind::OrdinaryEnd:
                 policy_.endingOrdinarily();
+                apply(lock::GuardEventKind::EndingSaid);
                 break;
         }
         wipe(message->lock.password);
@@ -114,8 +150,16 @@ Foreground Guard::whoHasTheForeground() const {
     return pid == GetProcessId(program_) || pid == GetCurrentProcessId() ? Foreground::Ours : Foreground::Another;
 }
 
+void Guard::restart() {
+    if (lock_.held() && startAgain()) {
+        apply(lock::GuardEventKind::RestartStarted);
+        return;
+    }
+    apply(lock::GuardEventKind::RestartFailed);
+}
+
 bool Guard::startAgain() {
-    if (!starts_.take()) return false;
+    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
     if (!CreatePipe(&linkRead, &linkWrite, nullptr, 0)) return false;
     if (!CreatePipe(&lockRead, &lockWrite, nullptr, 0)) {
@@ -140,9 +184,7 @@ bool Guard::startAgain() {
         return false;
     }
     // The lock goes through the pipe's buffer at once; the program reads it as it starts.
-    lock_.unprotect();
-    writeAll(lockWrite, lock_.view());
-    lock_.protect();
+    lock_.writeTo(lockWrite);
     CloseHandle(lockWrite);
     CloseHandle(program_);
     CloseHandle(pipe_);
@@ -159,20 +201,24 @@ bool Guard::startAgain() {
 int Guard::run() {
     say("watching");
     for (;;) {
-        const DWORD waited = WaitForSingleObject(program_, kLookEveryMs);
-        drain();
+        if (state_.phase == lock::GuardPhase::Done) return 0;
+        if (state_.phase == lock::GuardPhase::LastResort) return status_;
+        // With no program running (a restart is due) there is nothing to wait on but time.
+        const DWORD waited =
+            state_.programRunning ? WaitForSingleObject(program_, kLookEveryMs) : (Sleep(kLookEveryMs), WAIT_TIMEOUT);
+        if (state_.programRunning) drain();
         if (waited == WAIT_OBJECT_0) {
-            if (policy_.programGone() == AfterProgram::Leave) {
-                say("the program ended; nothing to bring back");
-                return 0;
-            }
-            lockWorkstation("the program ended under a lock screen");
-            if (lock_.held() && startAgain()) continue;
-            giveDesktopBack(before_);
-            say("the lock could not be started again; the desktop is given back behind Windows' lock");
-            return 1;
+            DWORD code = 1;
+            GetExitCodeProcess(program_, &code);
+            apply(lock::GuardEventKind::ProgramGone, code == 0);
+            if (state_.phase == lock::GuardPhase::Done) say("the program ended; nothing to bring back");
+            // The first restart is due at once.
+            apply(lock::GuardEventKind::Tick);
+            continue;
         }
         if (waited != WAIT_TIMEOUT) return 1;
+        apply(lock::GuardEventKind::Tick);
+        if (!state_.programRunning) continue;
         if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64()))) {
             // Which program it was, for whoever reads the debug output.
             char why[160];

@@ -1,78 +1,38 @@
-#include "forms/win32/secret_memory.h"
-
-#include <cstring>
+// Secret memory on Windows: committed pages locked in the working set (kept out of the page
+// file), wiped with SecureZeroMemory before they are freed.
+#include "lock/secret_memory.h"
 
 #include <windows.h>
-// After <windows.h>, which it needs.
-#include <dpapi.h>
 
-namespace forms::win32 {
-namespace {
+namespace lock {
 
-std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
-}  // namespace
-
-bool SecretMemory::store(std::string_view bytes) {
+void* secretAllocate(std::size_t& size) {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    // Room for the bytes rounded up to the encryption's block, in whole pages.
-    const std::size_t capacity =
-        roundUp(roundUp(bytes.size() + 1, CRYPTPROTECTMEMORY_BLOCK_SIZE), info.dwPageSize);
-    void* region = VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!region) return false;
-    // May be refused (a working set too small): the secret is then only as safe as any page.
-    VirtualLock(region, capacity);
-    clear();
-    data_ = static_cast<char*>(region);
-    capacity_ = capacity;
-    size_ = bytes.size();
-    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
-    return true;
+    const std::size_t page = info.dwPageSize ? info.dwPageSize : 4096;
+    const std::size_t rounded = ((size + page - 1) / page) * page;
+    void* block = VirtualAlloc(nullptr, rounded, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!block) return nullptr;
+    // May be refused past the working set's minimum: the pages are then as safe as any other.
+    VirtualLock(block, rounded);
+    size = rounded;
+    return block;
 }
 
-void SecretMemory::clear() {
-    if (!data_) return;
-    SecureZeroMemory(data_, capacity_);
-    VirtualUnlock(data_, capacity_);
-    VirtualFree(data_, 0, MEM_RELEASE);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-    protected_ = false;
+void secretRelease(void* block, std::size_t size) {
+    if (!block) return;
+    SecureZeroMemory(block, size);
+    VirtualUnlock(block, size);
+    VirtualFree(block, 0, MEM_RELEASE);
 }
 
-bool SecretMemory::holds(std::string_view bytes) const {
-    return data_ && !protected_ && size_ == bytes.size() && std::memcmp(data_, bytes.data(), size_) == 0;
+void secretWipe(void* bytes, std::size_t size) {
+    if (bytes && size) SecureZeroMemory(bytes, size);
 }
 
-std::string_view SecretMemory::view() const {
-    return data_ && !protected_ ? std::string_view(data_, size_) : std::string_view();
+void keepProcessPrivate() {
+    // No crash dialog and no error report that would copy the process's memory to disk.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 }
 
-bool SecretMemory::protect() {
-    if (!data_ || protected_) return protected_;
-    const DWORD length = static_cast<DWORD>(roundUp(size_ + 1, CRYPTPROTECTMEMORY_BLOCK_SIZE));
-    protected_ = CryptProtectMemory(data_, length, CRYPTPROTECTMEMORY_SAME_PROCESS) != FALSE;
-    return protected_;
-}
-
-void SecretMemory::unprotect() {
-    if (!data_ || !protected_) return;
-    const DWORD length = static_cast<DWORD>(roundUp(size_ + 1, CRYPTPROTECTMEMORY_BLOCK_SIZE));
-    CryptUnprotectMemory(data_, length, CRYPTPROTECTMEMORY_SAME_PROCESS);
-    protected_ = false;
-}
-
-void wipeText(std::wstring& text) {
-    text.resize(text.capacity());
-    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
-void wipeText(std::u16string& text) {
-    text.resize(text.capacity());
-    SecureZeroMemory(text.data(), text.size() * sizeof(char16_t));
-    text.clear();
-}
-
-}  // namespace forms::win32
+}  // namespace lock

@@ -1,6 +1,7 @@
 #include "forms/win32/wide_text.h"
 
 #include "forms/text.h"
+#include "lock/secret_memory.h"
 
 namespace forms::win32 {
 namespace {
@@ -50,6 +51,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+void wipeWide(std::u16string& text) {
+    lock::secretWipe(text.data(), text.capacity() * sizeof(char16_t));
+    text.clear();
+}
+
+void wipeWide(std::wstring& text) {
+    lock::secretWipe(text.data(), text.capacity() * sizeof(wchar_t));
+    text.clear();
 }
 
 }  // namespace forms::win32

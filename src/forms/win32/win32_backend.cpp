@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/secret_memory.h"
 #include "forms/win32/wide_text.h"
 
 #include <commctrl.h>
@@ -22,7 +21,7 @@ constexpr wchar_t kImageClass[] = L"KarveloImage";
 std::wstring wide(const std::string& text) {
     std::u16string w = utf8ToUtf16(text);
     std::wstring out(w.begin(), w.end());
-    wipeText(w);
+    wipeWide(w);
     return out;
 }
 
@@ -346,7 +345,7 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
     std::wstring shownText = wide(text);
     cw->hwnd = CreateWindowExW(ex, cls, shownText.c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
     // A text box's text may be a password.
-    wipeText(shownText);
+    wipeWide(shownText);
     wipe(text);
     // A form missing one of its controls (a lock screen without its password box) is no form.
     if (!cw->hwnd)
@@ -486,8 +485,8 @@ void Win32Backend::syncText(ChildWindow& cw) {
         SendMessageW(cw.hwnd, EM_SETSEL, wanted.size(), wanted.size());
     }
     // Either may be a password.
-    wipeText(shown);
-    wipeText(wanted);
+    wipeWide(shown);
+    wipeWide(wanted);
 }
 
 // --- modal pieces
@@ -561,7 +560,7 @@ void Win32Backend::programEnded() {
     }
     if (app_) {
         KillTimer(app_, kTimerId_);
-        KillTimer(app_, kCheckTimerId_);
+        checkGate_.cancel();
     }
     PostQuitMessage(0);
 }

@@ -225,6 +225,8 @@ grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could n
 wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
 relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
 wait_for "$step_timeout" "the same lock is back in a new program" relocked
+# The new program tells the guard its lock is up; a guard not told would end it after a while.
+wait_for 30 "the guard has heard that the lock is back" guard_said 'the lock is back'
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock brought back and the guard" none_of_ours
 echo "ok   killed: the guard turns on Windows' lock, the lock comes back and its password ends it"
@@ -396,24 +398,33 @@ last_tray() { tr -d '\r' <"$work/tray10.txt" | tail -n 1; }
 tray_is() { [ "$(last_tray)" = "$1" ]; }
 wait_for 10 "the secondary taskbar is hidden by the lock" tray_is hidden
 hidden_at=$(wc -l <"$work/tray10.txt")
-# The guard starts the program again five times a minute; the sixth time it gives up.
-for round in 1 2 3 4 5 6; do
+# The guard starts the program again as long as the programs it starts do not keep ending
+# before their lock has settled; then it gives up.
+given_up() { guard_said 'the lock could not be started again'; }
+rounds=0
+until given_up; do
+  rounds=$((rounds + 1))
+  [ "$rounds" -le 8 ] || fail "the guard never gave up"
   killed_pid=$(foreground | field pid)
   probe kill.txt kill-foreground || true
-  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "round $round: the probe could not end the program: $(cat "$work/kill.txt")"
-  [ "$round" = 6 ] && break
-  relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
-  wait_for "$step_timeout" "round $round: the lock is back in a new program" relocked
+  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "round $rounds: the probe could not end the program: $(cat "$work/kill.txt")"
+  back_or_given_up() {
+    given_up && return 0
+    local f; f=$(foreground)
+    echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]
+  }
+  wait_for "$step_timeout" "round $rounds: the lock is back in a new program, or the guard has given up" back_or_given_up
 done
-wait_for 10 "the guard has given up" guard_said 'the lock could not be started again'
+echo "wine-lock: the guard gave up after $rounds programs were killed"
+[ "$rounds" -ge 2 ] || fail "the guard gave up at once"
 wait_for 10 "the secondary taskbar is shown again" tray_is visible
-# Hidden through five new programs: none of them showed it while it started.
+# Hidden through every new program: none of them showed it while it started.
 shown=$(tail -n +"$((hidden_at + 1))" "$work/tray10.txt" | grep -c '^visible' || true)
 [ "$shown" = 1 ] || fail "the taskbar was shown $shown times while the lock came back (once expected, when the guard gave up)"
 wait_for 10 "the guard has ended" none_of_ours
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard gave up: $a11y_after (before: $a11y_before)"
-echo "ok   killed six times: five locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
+echo "ok   killed again and again: the locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
 fi
 
 finish_suite
