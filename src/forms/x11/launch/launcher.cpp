@@ -19,6 +19,7 @@
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/launch/server_word.h"
 #include "forms/x11/launch/signals.h"
+#include "forms/x11/launch/wayland_handover.h"
 #include "forms/x11/launch/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 #include "startup/platform_main.h"
@@ -54,6 +55,16 @@ int karvelo::platformMain(int argc, char** argv) {
         std::free(commandLine);
         forms::x11::freeResumeRecord(resume);
         return 2;
+    }
+
+    // A compositor that offers a session lock locks with it; the Wayland module runs the
+    // program there. Any other session goes on below.
+    int waylandStatus = 0;
+    if (forms::x11::runOnWaylandSessionLock(commandLine, resume.mode ? &resume : nullptr, fromFd.guardFd,
+                                            waylandStatus)) {
+        std::free(commandLine);
+        forms::x11::freeResumeRecord(resume);
+        return waylandStatus;
     }
 
     Display* display = XOpenDisplay(nullptr);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "forms/look.h"
+
 namespace forms::x11 {
 namespace {
 // Characters (UTF-8 sequences) in the first `bytes` bytes of a text.
@@ -15,7 +17,8 @@ int charactersIn(const char* text, int bytes) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
     return count;
 }
-constexpr int kInset = 3;
+// Where FLTK sets a text box's text, as the shared look has it.
+constexpr int kInset = look::kTextBoxInset;
 }  // namespace
 
 bool isCopyOrCutKey(int key, int state) {
