@@ -51,6 +51,7 @@ WaylandBackend::WaylandBackend(Connection& connection, Loop& loop)
 }
 
 WaylandBackend::~WaylandBackend() {
+    connection_.stopInput();
     connection_.outputReady = nullptr;
     connection_.outputGone = nullptr;
     connection_.outputChanged = nullptr;
@@ -77,12 +78,10 @@ std::uintptr_t WaylandBackend::createWindow(Form& form) {
 
 void WaylandBackend::destroyWindow(Form& form) {
     windows_.erase(&form);
-    // The lock follows at the next sync; the scenes must not draw a form that is going.
-    if (shownForm_ == &form) {
-        Form* next = lockScreenForm();
-        if (next) showForm(*next);
-        else endLock();
-    }
+    // Nothing more of the form is drawn; the lock follows at the next sync (or at the end),
+    // never from here: this may run inside the dispatch of a compositor's event, where no
+    // round trip may be made.
+    if (shownForm_ == &form) shownForm_ = nullptr;
 }
 
 void WaylandBackend::formChanged(Form& form, FormProp what) {
@@ -249,7 +248,8 @@ void WaylandBackend::waitForAnswer() {
     const auto until = std::chrono::steady_clock::now() + kAnswerWait;
     while (lock_->state() == SessionLock::State::Asked && !connection_.broken() &&
            std::chrono::steady_clock::now() < until) {
-        render();
+        // (A compositor may wait for every output to show a frame of the lock.)
+        for (const auto& surface : lock_->surfaces()) surface->render();
         if (!connection_.dispatchUntil(until)) break;
     }
 }
@@ -291,7 +291,7 @@ void WaylandBackend::invalidateAll() {
 }
 
 void WaylandBackend::render() {
-    if (!lock_) return;
+    if (!lock_ || !shownForm_) return;
     for (const auto& surface : lock_->surfaces()) surface->render();
 }
 

@@ -119,6 +119,12 @@ void Connection::startInput(Loop& loop, InputSink& sink) {
     for (const auto& seat : seats_) seat->startInput(loop, sink);
 }
 
+void Connection::stopInput() {
+    for (const auto& seat : seats_) seat->stopInput();
+    inputLoop_ = nullptr;
+    inputSink_ = nullptr;
+}
+
 bool Connection::readEvents() {
     if (wl_display_prepare_read(display_) == 0) {
         if (wl_display_read_events(display_) < 0) return false;

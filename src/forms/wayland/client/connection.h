@@ -45,6 +45,8 @@ public:
 
     // From here on the seats' keyboards and pointers report to sink, their repeats on loop.
     void startInput(Loop& loop, InputSink& sink);
+    // The keyboards and pointers go (the loop and the sink are going).
+    void stopInput();
     // Told when an output's description is first complete, and when one goes (before it is
     // destroyed); changed: a ready output changed size or scale.
     std::function<void(Output&)> outputReady;

@@ -32,6 +32,13 @@ void Seat::startInput(Loop& loop, InputSink& sink) {
     applyCapabilities();
 }
 
+void Seat::stopInput() {
+    keyboard_.reset();
+    pointer_.reset();
+    loop_ = nullptr;
+    sink_ = nullptr;
+}
+
 void Seat::onCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
     auto* self = static_cast<Seat*>(data);
     self->capabilities_ = capabilities;

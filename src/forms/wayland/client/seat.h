@@ -23,6 +23,7 @@ public:
     std::uint32_t globalName() const { return globalName_; }
     // From now on its devices report to sink (key repeats on loop).
     void startInput(Loop& loop, InputSink& sink);
+    void stopInput();
 
 private:
     static void onCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
