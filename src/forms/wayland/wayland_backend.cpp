@@ -387,9 +387,14 @@ void WaylandBackend::pointerEntered(wl_pointer* pointer, std::uint32_t serial, w
     lastX_ = x;
     lastY_ = y;
     applyCursor();
+    placeBy(surface);
+}
+
+void WaylandBackend::placeBy(wl_surface* surface) {
     if (!lock_ || pointerPlaced_) return;
-    // The first time the pointer is seen over the lock tells the output it was on: the form
-    // goes there.
+    // A compositor tells a client where the pointer is only once it is over one of its
+    // surfaces (after the lock, at its first move): the form goes to that output then. (The
+    // keyboard's focus tells nothing: compositors give it to the first lock surface made.)
     if (LockSurface* s = lock_->surfaceOf(surface)) {
         pointerPlaced_ = true;
         pointerOutput_ = s->output().globalName();

@@ -99,6 +99,8 @@ private:
     void endLock();
     void waitForAnswer();
     void placeForm();
+    // The first of the lock's surfaces the pointer comes over tells the output it was on.
+    void placeBy(wl_surface* surface);
     Output* formOutput() const;
     Output* outputOf(std::uint32_t globalName) const;
     void onOutputReady(Output& output);

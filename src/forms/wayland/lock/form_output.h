@@ -1,15 +1,16 @@
 #pragma once
 // Which output a lock screen's form is drawn on; the others show its ground colour. The output
-// the pointer was on when the lock came up, as the first time it entered one of the lock's
-// surfaces tells; until then, or when that output is gone, the first output there is.
+// the pointer is on, as the first of the lock's surfaces it comes over tells (a compositor says
+// where the pointer is only then: at its first move after the lock); until then, or when that
+// output is gone, the first output there is.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace forms::wayland {
 
-// outputs: the outputs' ids in the compositor's order; pointerOn: the output the pointer was on
-// at the lock, if known. nullopt only when there is no output at all.
+// outputs: the outputs' ids in the compositor's order; pointerOn: the output the pointer was
+// first seen on, if it was. nullopt only when there is no output at all.
 std::optional<std::uint32_t> formOutput(const std::vector<std::uint32_t>& outputs,
                                         std::optional<std::uint32_t> pointerOn);
 
