@@ -149,8 +149,10 @@ bool WaylandBackend::otherFormShown() const {
 void WaylandBackend::sync() {
     if (ended_ || !engine_ || engine_->ended()) return;
     if (finished_) {
-        sayLockRefused(*finished_);
+        const bool wasLocked = *finished_;
         finished_.reset();
+        sayLockRefused(wasLocked);
+        if (showRefusal) showRefusal(refusalBoxText(wasLocked));
         end(kExitLockRefused);
         return;
     }
@@ -336,13 +338,13 @@ void WaylandBackend::applyCursor() {
     if (pointer_ && pointerOver_ && desktop_.cursorHidden()) wl_pointer_set_cursor(pointer_, pointerSerial_, nullptr, 0, 0);
 }
 
-void WaylandBackend::keyPressed(const KeyPress& key) {
+void WaylandBackend::keyPressed(const KeyStroke& key) {
     if (!shownForm_ || !engine_ || ended_) return;
     Form& form = *shownForm_;
     Control* focus = form.activeControl();
     const KeyMeaning meaning = meaningOf(key);
     switch (meaning.action) {
-        case KeyAction::None: return;
+        case KeyAction::Nothing: return;
         case KeyAction::Tab:
         case KeyAction::BackTab:
             if (focus) engine_->userKey(*focus, meaning.action == KeyAction::Tab ? Key::Tab : Key::BackTab);

@@ -78,6 +78,9 @@ public:
     bool sessionLocked() const { return lock_ && lock_->state() == SessionLock::State::Locked; }
     // Told when the session becomes locked or is given back.
     std::function<void(bool locked)> lockChanged;
+    // Where a refused lock can also be said in a window (an X server's message box): shown
+    // before the program ends.
+    std::function<void(const std::string& text)> showRefusal;
 
 private:
     struct Window {
@@ -86,7 +89,7 @@ private:
     };
 
     // InputSink
-    void keyPressed(const KeyPress& key) override;
+    void keyPressed(const KeyStroke& key) override;
     void pointerEntered(wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, double x, double y) override;
     void pointerLeft(wl_surface* surface) override;
     void pointerMoved(wl_surface* surface, double x, double y) override;

@@ -3,7 +3,7 @@
 // program's surfaces (surface-local logical pixels).
 #include <wayland-client.h>
 
-#include "forms/wayland/input/key_press.h"
+#include "forms/wayland/input/key_stroke.h"
 
 namespace forms::wayland {
 
@@ -11,7 +11,7 @@ class InputSink {
 public:
     virtual ~InputSink() = default;
     // One key pressed, or repeated while held.
-    virtual void keyPressed(const KeyPress& key) = 0;
+    virtual void keyPressed(const KeyStroke& key) = 0;
     // The pointer came over one of our surfaces (serial: for setting its image).
     virtual void pointerEntered(wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, double x,
                                 double y) = 0;

@@ -4,13 +4,13 @@
 
 namespace forms::wayland {
 
-KeyMeaning meaningOf(const KeyPress& key) {
+KeyMeaning meaningOf(const KeyStroke& key) {
     switch (key.keysym) {
         case XKB_KEY_Tab: return {key.shift ? KeyAction::BackTab : KeyAction::Tab};
         case XKB_KEY_ISO_Left_Tab: return {KeyAction::BackTab};
         case XKB_KEY_Return:
         case XKB_KEY_KP_Enter: return {KeyAction::Enter};
-        case XKB_KEY_space: return {key.ctrl || key.alt ? KeyAction::None : KeyAction::Space, LineKey::Type};
+        case XKB_KEY_space: return {key.ctrl || key.alt ? KeyAction::Nothing : KeyAction::Space, LineKey::Type};
         case XKB_KEY_BackSpace: return {KeyAction::Edit, LineKey::Backspace};
         case XKB_KEY_Delete:
         case XKB_KEY_KP_Delete: return {KeyAction::Edit, LineKey::Delete};

@@ -5,18 +5,18 @@
 // and move, and Escape or Ctrl+U empties it, as screen lockers do. Any other key types its text.
 #include <string>
 
-#include "forms/wayland/input/key_press.h"
+#include "forms/wayland/input/key_stroke.h"
 #include "forms/wayland/input/text_line.h"
 
 namespace forms::wayland {
 
-enum class KeyAction { None, Edit, Tab, BackTab, Enter, Space };
+enum class KeyAction { Nothing, Edit, Tab, BackTab, Enter, Space };
 
 struct KeyMeaning {
-    KeyAction action = KeyAction::None;
+    KeyAction action = KeyAction::Nothing;
     LineKey edit = LineKey::Type;  // for Edit (and for Space in a text box: Type)
 };
 
-KeyMeaning meaningOf(const KeyPress& key);
+KeyMeaning meaningOf(const KeyStroke& key);
 
 }  // namespace forms::wayland

@@ -115,7 +115,7 @@ void Keyboard::onRepeatInfo(std::int32_t rate, std::int32_t delay) {
     if (rate_ == 0) stopRepeat();
 }
 
-bool Keyboard::read(std::uint32_t key, KeyPress& out) {
+bool Keyboard::read(std::uint32_t key, KeyStroke& out) {
     char text[64] = {};
     const bool typed = readInto(key, out, text, sizeof text);
     // What a key typed may be part of a password: no copy is left on the stack.
@@ -123,7 +123,7 @@ bool Keyboard::read(std::uint32_t key, KeyPress& out) {
     return typed;
 }
 
-bool Keyboard::readInto(std::uint32_t key, KeyPress& out, char* text, std::size_t size) {
+bool Keyboard::readInto(std::uint32_t key, KeyStroke& out, char* text, std::size_t size) {
     const xkb_keycode_t code = key + kEvdevOffset;
     xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, code);
     out.shift = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
@@ -156,7 +156,7 @@ void Keyboard::onKey(std::uint32_t key, bool pressed) {
         return;
     }
     stopRepeat();
-    KeyPress press;
+    KeyStroke press;
     if (!read(key, press)) return;
     if (rate_ > 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevOffset)) {
         repeating_ = true;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "forms/wayland/event_loop.h"
-#include "forms/wayland/input/key_press.h"
+#include "forms/wayland/input/key_stroke.h"
 
 struct xkb_context;
 struct xkb_keymap;
@@ -40,8 +40,8 @@ private:
     void onRepeat();
     // The key read through the keymap and the compose state; false when it types nothing yet
     // (a compose sequence goes on) or was swallowed (one cancelled).
-    bool read(std::uint32_t key, KeyPress& out);
-    bool readInto(std::uint32_t key, KeyPress& out, char* text, std::size_t size);
+    bool read(std::uint32_t key, KeyStroke& out);
+    bool readInto(std::uint32_t key, KeyStroke& out, char* text, std::size_t size);
     void dropKeymap();
 
     wl_keyboard* keyboard_;
@@ -55,7 +55,7 @@ private:
     std::int32_t delay_ = 600;  // milliseconds before the first repeat
     std::uint32_t repeatKey_ = 0;
     bool repeating_ = false;
-    KeyPress repeatPress_;
+    KeyStroke repeatPress_;
     Alarm repeat_;
 };
 

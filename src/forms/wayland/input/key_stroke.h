@@ -6,7 +6,7 @@
 
 namespace forms::wayland {
 
-struct KeyPress {
+struct KeyStroke {
     std::uint32_t keysym = 0;
     std::string text;
     bool shift = false;
