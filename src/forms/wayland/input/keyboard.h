@@ -1,20 +1,14 @@
 #pragma once
-// A seat's keyboard read through xkbcommon: the compositor's keymap (taken again whenever it
-// sends a new one, also while locked), its modifiers and layouts, composing by the locale's
-// table, and repeating a held key at the rate and delay the compositor asks for.
+// A seat's keyboard: the compositor's keymap and modifiers handed to a KeyReader (a new keymap
+// taken at once, also while locked), and a held key repeated at the rate and after the delay
+// the compositor asks for.
 #include <wayland-client.h>
 
-#include <cstddef>
 #include <cstdint>
 
 #include "forms/wayland/event_loop.h"
+#include "forms/wayland/input/key_reader.h"
 #include "forms/wayland/input/key_stroke.h"
-
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
-struct xkb_compose_table;
-struct xkb_compose_state;
 
 namespace forms::wayland {
 
@@ -34,28 +28,18 @@ private:
     friend struct KeyboardEvents;
     void onKeymap(std::uint32_t format, int fd, std::uint32_t size);
     void onKey(std::uint32_t key, bool pressed);
-    void onModifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
     void onRepeatInfo(std::int32_t rate, std::int32_t delay);
     void stopRepeat();
     void onRepeat();
-    // The key read through the keymap and the compose state; false when it types nothing yet
-    // (a compose sequence goes on) or was swallowed (one cancelled).
-    bool read(std::uint32_t key, KeyStroke& out);
-    bool readInto(std::uint32_t key, KeyStroke& out, char* text, std::size_t size);
-    void dropKeymap();
 
     wl_keyboard* keyboard_;
     InputSink& sink_;
-    xkb_context* context_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
-    xkb_state* state_ = nullptr;
-    xkb_compose_table* composeTable_ = nullptr;
-    xkb_compose_state* compose_ = nullptr;
-    std::int32_t rate_ = 25;   // repeats a second; 0: no repeating
+    KeyReader reader_;
+    std::int32_t rate_ = 25;    // repeats a second; 0: no repeating
     std::int32_t delay_ = 600;  // milliseconds before the first repeat
     std::uint32_t repeatKey_ = 0;
     bool repeating_ = false;
-    KeyStroke repeatPress_;
+    KeyStroke repeatStroke_;
     Alarm repeat_;
 };
 
