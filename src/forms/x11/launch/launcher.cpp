@@ -22,6 +22,7 @@
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/session/server_word.h"
 #include "forms/x11/launch/signals.h"
+#include "forms/x11/launch/wayland_handover.h"
 #include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 #include "startup/platform_main.h"
@@ -62,6 +63,16 @@ int karvelo::platformMain(int argc, char** argv) {
         std::free(commandLine);
         forms::x11::freeResumeRecord(resume);
         return 2;
+    }
+
+    // A compositor that offers a session lock locks with it; the Wayland module runs the
+    // program there. Any other session goes on below.
+    int waylandStatus = 0;
+    if (forms::x11::runOnWaylandSessionLock(commandLine, resume.lock.held() ? &resume : nullptr, fromFd.guardFd,
+                                            waylandStatus)) {
+        std::free(commandLine);
+        forms::x11::freeResumeRecord(resume);
+        return waylandStatus;
     }
 
     Display* display = XOpenDisplay(nullptr);
