@@ -1,0 +1,321 @@
+# shellcheck shell=bash
+# A Wayland session for the session-lock suites: sway or labwc, headless, run inside the Debian 13
+# root (make_root.sh) as an unprivileged user, with its runtime folder inside the root so that a
+# program built here and run outside the root reaches the same socket.
+#
+# A suite sources this file before anything else. It needs root (chroot, mounts) and runs the
+# rest of the suite in a mount namespace of its own, so the root's proc, sys and dev mounts go
+# with the suite however it ends; it then sources the X suites' library (reporting, waiting,
+# clean-up). Then:
+#   wl_start sway|labwc [--outputs N]   the session, every output showing the desktop colour;
+#       sets WL_COMPOSITOR, WL_ROOT, WL_SESSION (its folder, seen from outside),
+#       WL_DISPLAY (the socket's absolute path) and WL_CLIENT_ENV (a client outside the root)
+#   wl_in_session CMD...       CMD inside the root as the session's user, with its variables
+#   wl_outputs                 the enabled outputs' names, one a line
+#   wl_screenshot FILE [OUT]   a PNG of everything, or of one output, as a person sees it
+#   wl_count FILE RRGGBB       how many pixels have that colour;  wl_dominant FILE  the commonest
+#   wl_type TEXT, wl_key KEY   typed and pressed through a virtual keyboard
+#   wl_cursor_move DX DY       the pointer moved by so many pixels
+#   wl_add_output              a new output (its name printed once it is there)
+#   wl_stop                    everything the session started ended by pid, the mounts gone
+# Exits 77 (skipped) with one line why when the root cannot be made or the compositor cannot
+# run here.
+
+WL_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP [$(basename "$0" .sh)]: the Wayland lock suites run compositors in a Debian 13 root (chroot, mounts) and need root" >&2
+  exit 77
+fi
+# The same process goes on in its own mount namespace (unshare runs the suite again in place).
+if [ "${KARVELO_WL_NAMESPACE:-}" != "$$" ]; then
+  export KARVELO_WL_NAMESPACE=$$
+  exec unshare --mount --propagation private "$BASH" "$0" "$@"
+fi
+
+# shellcheck source=../../lib/x_suite.sh
+source "$WL_LIB_DIR/../../lib/x_suite.sh"
+
+WL_USER=karvelo-wl
+# The desktop's colour, which no lock shows: a screenshot tells the desktop from a lock by it.
+WL_DESKTOP=3050a0
+WL_COMPOSITOR=
+WL_PID=
+WL_MOUNTS=()
+WL_SESSION=
+WL_SESSION_IN=
+
+wl_skip() { echo "SKIP [$SUITE]: $*" >&2; exit 77; }
+
+wl_start() {
+  WL_COMPOSITOR=$1
+  shift
+  local outputs=1
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --outputs) outputs=$2; shift 2 ;;
+      *) fail "wl_start: unknown option $1" ;;
+    esac
+  done
+  case $WL_COMPOSITOR in sway | labwc) ;; *) fail "wl_start: no compositor '$WL_COMPOSITOR' (sway or labwc)" ;; esac
+
+  local status=0
+  WL_ROOT=$("$WL_LIB_DIR/make_root.sh") || status=$?
+  [ "$status" -eq 77 ] && exit 77
+  [ "$status" -eq 0 ] || fail "the Debian 13 root could not be made (make_root.sh ended with status $status)"
+  # Held while the session uses the root: the root is never made again under it.
+  exec {WL_ROOT_LOCK}>"$WL_ROOT.lock"
+  flock -s "$WL_ROOT_LOCK"
+  on_cleanup wl_stop
+
+  wl_user
+  wl_mount -t proc proc "$WL_ROOT/proc"
+  wl_mount --bind /sys "$WL_ROOT/sys"
+  wl_mount --bind /dev "$WL_ROOT/dev"
+  # The shared memory the clients and the compositor pass buffers in.
+  wl_mount --bind /dev/shm "$WL_ROOT/dev/shm"
+
+  # The session's folder: its runtime folder (the socket), the user's home (the configuration)
+  # and the screenshots. Root reaches all of it from outside.
+  WL_SESSION=$(mktemp -d "$WL_ROOT/run/karvelo-wl.XXXXXX")
+  WL_SESSION_IN=${WL_SESSION#"$WL_ROOT"}
+  chmod 711 "$WL_SESSION"
+  mkdir -p "$WL_SESSION/run" "$WL_SESSION/home" "$WL_SESSION/shots"
+  chmod 700 "$WL_SESSION/run"
+  "wl_config_$WL_COMPOSITOR"
+  chown -R "$WL_UID:$WL_GID" "$WL_SESSION/run" "$WL_SESSION/home" "$WL_SESSION/shots"
+
+  WL_NAME=
+  WL_SWAYSOCK=
+  wl_user_commands
+  local start=(sway -c "$WL_SESSION_IN/home/sway.config")
+  [ "$WL_COMPOSITOR" = labwc ] && start=(labwc -C "$WL_SESSION_IN/home/labwc" -s "sh $WL_SESSION_IN/home/announce.sh")
+  "${WL_AS_USER[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS="$outputs" \
+    "${start[@]}" >"$WORK/$WL_COMPOSITOR.log" 2>&1 &
+  WL_PID=$!
+  wait_until 60 wl_announced_or_gone || fail "$WL_COMPOSITOR did not start within 60 s: $(tail -n 5 "$WORK/$WL_COMPOSITOR.log")"
+  if gone "$WL_PID"; then
+    wait "$WL_PID" || true
+    wl_skip "$WL_COMPOSITOR cannot run here: $(grep -m3 -iE 'error|unable|failed' "$WORK/$WL_COMPOSITOR.log" || tail -n 3 "$WORK/$WL_COMPOSITOR.log")"
+  fi
+  read -r WL_NAME WL_SWAYSOCK <"$WL_SESSION/run/session"
+  [ -n "$WL_NAME" ] || fail "$WL_COMPOSITOR announced no WAYLAND_DISPLAY"
+  wl_user_commands
+  WL_DISPLAY=$WL_SESSION/run/$WL_NAME
+  # A client outside the root (built on this machine) needs only the socket's absolute path:
+  # libwayland-client takes a WAYLAND_DISPLAY that starts with "/" as the socket itself.
+  WL_CLIENT_ENV=(WAYLAND_DISPLAY="$WL_DISPLAY")
+
+  wait_until 30 wl_outputs_are "$outputs" || fail "$WL_COMPOSITOR has not $outputs outputs: $(wl_outputs | xargs)"
+  wait_until 30 wl_desktop_shown || fail "$WL_COMPOSITOR does not show the desktop colour on every output"
+  step "$WL_COMPOSITOR $(wl_as_user "$WL_COMPOSITOR" --version 2>&1 | head -n1 | awk '{print $NF}') headless as $WL_USER in $WL_ROOT: $(wl_outputs | xargs), $WL_DISPLAY"
+}
+
+# The session's user in the root, made once (two suites at once make it once).
+wl_user() {
+  if ! grep -q "^$WL_USER:" "$WL_ROOT/etc/passwd"; then
+    flock "$WL_ROOT.user.lock" sh -c 'grep -q "^$2:" "$1/etc/passwd" ||
+      chroot "$1" useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$2"' \
+      wl_user "$WL_ROOT" "$WL_USER" || fail "no user $WL_USER could be made in $WL_ROOT"
+  fi
+  WL_UID=$(awk -F: -v u="$WL_USER" '$1 == u { print $3 }' "$WL_ROOT/etc/passwd")
+  WL_GID=$(awk -F: -v u="$WL_USER" '$1 == u { print $4 }' "$WL_ROOT/etc/passwd")
+}
+
+wl_mount() {
+  mount "$@" || fail "mount $* failed"
+  WL_MOUNTS+=("${*: -1}")
+}
+
+# A command inside the root as the session's user, with nothing of this environment but what
+# is given: "${WL_AS_USER[@]}" CMD, and "${WL_IN_SESSION[@]}" CMD with the session's variables.
+# (Started in the background, $! is CMD's own pid: chroot and env replace themselves.)
+wl_user_commands() {
+  WL_AS_USER=(chroot --userspec="$WL_UID:$WL_GID" --groups="$WL_GID" "$WL_ROOT" /usr/bin/env -i PATH=/usr/bin:/bin
+    HOME="$WL_SESSION_IN/home" XDG_RUNTIME_DIR="$WL_SESSION_IN/run" LANG=C.UTF-8)
+  WL_IN_SESSION=("${WL_AS_USER[@]}" WAYLAND_DISPLAY="$WL_NAME")
+  [ -z "${WL_SWAYSOCK:-}" ] || WL_IN_SESSION+=(SWAYSOCK="$WL_SWAYSOCK")
+}
+wl_as_user() { "${WL_AS_USER[@]}" "$@"; }
+wl_in_session() { "${WL_IN_SESSION[@]}" "$@"; }
+
+wl_announced_or_gone() { [ -s "$WL_SESSION/run/session" ] || gone "$WL_PID"; }
+
+# Writes the compositor's variables once it runs its start-up commands.
+wl_announce_script() {
+  cat >"$WL_SESSION/home/announce.sh" <<'EOF'
+printf '%s %s\n' "$WAYLAND_DISPLAY" "${SWAYSOCK:-}" >"$XDG_RUNTIME_DIR/session.new"
+mv "$XDG_RUNTIME_DIR/session.new" "$XDG_RUNTIME_DIR/session"
+EOF
+}
+
+wl_config_sway() {
+  wl_announce_script
+  cat >"$WL_SESSION/home/sway.config" <<EOF
+output * resolution 1024x768 bg #$WL_DESKTOP solid_color
+exec sh $WL_SESSION_IN/home/announce.sh
+EOF
+}
+
+# labwc draws no background of its own: swaybg gives the desktop its colour. A key bound also
+# while locked adds an output, as labwc has no command line for it.
+wl_config_labwc() {
+  wl_announce_script
+  mkdir -p "$WL_SESSION/home/labwc"
+  cat >"$WL_SESSION/home/labwc/rc.xml" <<'EOF'
+<?xml version="1.0"?>
+<labwc_config>
+  <keyboard>
+    <keybind key="W-F12" allowWhenLocked="yes"><action name="VirtualOutputAdd"/></keybind>
+  </keyboard>
+</labwc_config>
+EOF
+  cat >"$WL_SESSION/home/labwc/autostart" <<EOF
+swaybg -c '#$WL_DESKTOP' >/dev/null 2>&1 &
+EOF
+}
+
+# --- outputs and screenshots ------------------------------------------------------------
+
+wl_outputs() {
+  wl_in_session wlr-randr 2>/dev/null | awk '/^[^ ]/ { name = $1 } /^ *Enabled: yes/ { print name }'
+}
+wl_outputs_are() { [ "$(wl_outputs | grep -c .)" -eq "$1" ]; }
+
+wl_screenshot() {
+  local file=$1 output=${2:-} args=()
+  [ -n "$output" ] && args=(-o "$output")
+  local shot=shot.$BASHPID.$RANDOM.png
+  wl_in_session grim "${args[@]}" "$WL_SESSION_IN/shots/$shot" || return 1
+  mv "$WL_SESSION/shots/$shot" "$file"
+}
+
+# The colours of a picture, "COUNT rrggbb" a line, the commonest first.
+wl_histogram() {
+  convert "$1" -alpha off -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr 'A-F' 'a-f' | sort -rn
+}
+wl_count() { wl_histogram "$1" | awk -v c="$2" '$2 == c { n = $1 } END { print n + 0 }'; }
+wl_dominant() { wl_histogram "$1" | awk 'NR == 1 { print $2 }'; }
+
+# How many pixels show the desktop: its blue, also where the compositor shades it (labwc darkens
+# the edges). Grey, black, white, red and green, what the lockers show, are never counted.
+wl_desktop_pixels() {
+  wl_histogram "$1" | awk 'function hex(h) { return index("0123456789abcdef", substr(h, 1, 1)) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 17 }
+    { r = hex(substr($2, 1, 2)); g = hex(substr($2, 3, 2)); b = hex(substr($2, 5, 2))
+      if (b >= 24 && g > r && b > g * 3 / 2) n += $1 } END { print n + 0 }'
+}
+# The share of a picture in one colour is at least 99 % (a pointer drawn on it is allowed).
+wl_mostly() { wl_histogram "$1" | awk -v c="$2" '{ all += $1 } $2 == c { n = $1 } END { exit !(all > 0 && n * 100 >= all * 99) }'; }
+
+# Every output shows one colour (the pointer aside), or the desktop.
+wl_every_output() {
+  local colour=$1 output shot=$WORK/every-output.$BASHPID.png
+  for output in $(wl_outputs); do
+    wl_screenshot "$shot" "$output" || return 1
+    if [ "$colour" = desktop ]; then
+      local all
+      all=$(wl_histogram "$shot" | awk '{ n += $1 } END { print n + 0 }')
+      [ $(($(wl_desktop_pixels "$shot") * 100)) -ge $((all * 99)) ] || return 1
+    else
+      wl_mostly "$shot" "$colour" || return 1
+    fi
+  done
+}
+wl_desktop_shown() { wl_every_output desktop; }
+
+# What sway and labwc show while the session stays locked with no locker: solid red, and black.
+wl_died_colour() { case $WL_COMPOSITOR in sway) echo ff0000 ;; labwc) echo 000000 ;; esac; }
+
+# A sampler: screenshots of every output one after another, each line the number of desktop
+# pixels seen, until wl_sampler_stop; that prints "samples=N exposed=M" (M with desktop pixels).
+wl_sampler_start() {
+  WL_SAMPLES=$WORK/samples.$RANDOM
+  : >"$WL_SAMPLES"
+  (
+    shot=$WORK/sample.$BASHPID.png
+    while :; do
+      wl_screenshot "$shot" 2>/dev/null && wl_desktop_pixels "$shot" >>"$WL_SAMPLES"
+    done
+  ) &
+  WL_SAMPLER_PID=$!
+  PIDS+=("$WL_SAMPLER_PID")
+  wait_until 20 grep -q . "$WL_SAMPLES" || fail "the screenshot sampler took no screenshot"
+}
+wl_samples() { grep -c . "$WL_SAMPLES" || true; }
+# Waits until the sampler has taken N more screenshots.
+wl_sampler_more() {
+  local want=$(($(wl_samples) + $1))
+  wl_sampled_past() { [ "$(wl_samples)" -ge "$1" ]; }
+  wait_until 30 wl_sampled_past "$want" || fail "the screenshot sampler stalled"
+}
+wl_sampler_stop() {
+  kill "$WL_SAMPLER_PID" 2>/dev/null
+  wait "$WL_SAMPLER_PID" 2>/dev/null
+  awk '{ n++ } $1 > 0 { e++ } END { printf "samples=%d exposed=%d\n", n, e }' "$WL_SAMPLES"
+}
+
+# --- input ------------------------------------------------------------------------------
+
+wl_type() { wl_in_session wtype -- "$1"; }
+wl_key() { wl_in_session wtype -k "$1"; }
+wl_cursor_move() {
+  case $WL_COMPOSITOR in
+    sway) wl_in_session swaymsg -q seat - cursor move "$1" "$2" ;;
+    # labwc has no command for it; wlrctl moves a virtual pointer.
+    labwc) wl_in_session wlrctl pointer move "$1" "$2" ;;
+  esac
+}
+
+wl_add_output() {
+  local before after
+  before=$(wl_outputs | sort)
+  case $WL_COMPOSITOR in
+    sway) wl_in_session swaymsg -q create_output ;;
+    labwc) wl_in_session wtype -M logo -k F12 -m logo ;;
+  esac
+  wl_new_output() { after=$(wl_outputs | sort); [ -n "$(comm -13 <(echo "$before") <(echo "$after"))" ]; }
+  wait_until 10 wl_new_output || fail "$WL_COMPOSITOR added no output"
+  comm -13 <(echo "$before") <(echo "$after")
+}
+
+# --- the end ----------------------------------------------------------------------------
+
+# Every process of the session: the compositor and whatever runs with its runtime folder (its
+# wallpaper, lockers and tools started by the suite).
+wl_session_processes() {
+  [ -n "$WL_SESSION_IN" ] || return 0
+  local file pid
+  # (One grep over every process's environment: a pipe for each takes seconds on a busy machine.)
+  for file in $(grep -lszxF "XDG_RUNTIME_DIR=$WL_SESSION_IN/run" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    alive "$pid" && echo "$pid"
+  done
+  return 0
+}
+wl_none_left() { [ -z "$(wl_session_processes)" ]; }
+
+wl_stop() {
+  local pid
+  if [ -n "$WL_PID" ]; then
+    # The clients first, so that none of them sees its compositor go away as a fault.
+    for pid in $(wl_session_processes); do [ "$pid" = "$WL_PID" ] || kill "$pid" 2>/dev/null; done
+    kill "$WL_PID" 2>/dev/null
+    wait_until 10 wl_none_left || for pid in $(wl_session_processes); do kill -KILL "$pid" 2>/dev/null; done
+    wait "$WL_PID" 2>/dev/null
+    wait_until 5 wl_none_left || echo "[$SUITE] session processes left: $(wl_session_processes | xargs)" >&2
+    WL_PID=
+  fi
+  local i
+  for ((i = ${#WL_MOUNTS[@]} - 1; i >= 0; i--)); do
+    umount "${WL_MOUNTS[i]}" 2>/dev/null || umount -l "${WL_MOUNTS[i]}"
+  done
+  WL_MOUNTS=()
+  if [ -n "$WL_SESSION" ]; then
+    rm -rf --one-file-system "$WL_SESSION"
+    WL_SESSION=
+    WL_SESSION_IN=
+  fi
+  return 0
+}
