@@ -15,7 +15,10 @@
 #   wl_screenshot FILE [OUT]   a PNG of everything, or of one output, as a person sees it
 #   wl_count FILE RRGGBB       how many pixels have that colour;  wl_dominant FILE  the commonest
 #   wl_type TEXT, wl_key KEY   typed and pressed through a virtual keyboard
-#   wl_cursor_move DX DY       the pointer moved by so many pixels
+#   wl_cursor_move DX DY       the pointer moved by so many pixels, wl_cursor_to X Y to a point
+#                              of the layout, wl_click a left click where it is (a virtual
+#                              mouse, WL_VIRTUAL_POINTER: the compositors have no pointer here)
+#   wl_output_geometry OUT     "X Y W H" of an output in the layout
 #   wl_add_output              a new output (its name printed once it is there)
 #   wl_stop                    everything the session started ended by pid, the mounts gone
 # Exits 77 (skipped) with one line why when the root cannot be made or the compositor cannot
@@ -107,6 +110,7 @@ wl_start() {
   WL_CLIENT_ENV=(WAYLAND_DISPLAY="$WL_DISPLAY")
 
   wait_until 30 wl_outputs_are "$outputs" || fail "$WL_COMPOSITOR has not $outputs outputs: $(wl_outputs | xargs)"
+  wl_pointer_start
   wait_until 30 wl_desktop_shown || fail "$WL_COMPOSITOR does not show the desktop colour on every output"
   step "$WL_COMPOSITOR $(wl_as_user "$WL_COMPOSITOR" --version 2>&1 | head -n1 | awk '{print $NF}') headless as $WL_USER in $WL_ROOT: $(wl_outputs | xargs), $WL_DISPLAY"
 }
@@ -255,17 +259,52 @@ wl_sampler_stop() {
   awk '{ n++ } $1 > 0 { e++ } END { printf "samples=%d exposed=%d\n", n, e }' "$WL_SAMPLES"
 }
 
+wl_output_geometry() {
+  wl_in_session wlr-randr 2>/dev/null | awk -v o="$1" '
+    /^[^ ]/ { this = ($1 == o) }
+    this && /^ *Position:/ { split($2, p, ","); x = p[1]; y = p[2] }
+    this && /\(current\)/ { split($1, m, "x"); w = m[1]; h = m[2] }
+    this && /^ *Scale:/ { s = $2 }
+    END { if (w == "") exit 1; if (s <= 0) s = 1; printf "%d %d %d %d\n", x, y, w / s, h / s }'
+}
+# The layout's size: "W H" of the box around every output.
+wl_layout_size() {
+  local output x y w h width=0 height=0
+  for output in $(wl_outputs); do
+    read -r x y w h < <(wl_output_geometry "$output")
+    [ $((x + w)) -gt "$width" ] && width=$((x + w))
+    [ $((y + h)) -gt "$height" ] && height=$((y + h))
+  done
+  echo "$width $height"
+}
+
 # --- input ------------------------------------------------------------------------------
 
 wl_type() { wl_in_session wtype -- "$1"; }
 wl_key() { wl_in_session wtype -k "$1"; }
-wl_cursor_move() {
-  case $WL_COMPOSITOR in
-    sway) wl_in_session swaymsg -q seat - cursor move "$1" "$2" ;;
-    # labwc has no command for it; wlrctl moves a virtual pointer.
-    labwc) wl_in_session wlrctl pointer move "$1" "$2" ;;
-  esac
+
+# The virtual mouse runs outside the root like the program: it reads one command a line from a
+# pipe and answers each with "ok" once the compositor has it.
+wl_pointer_start() {
+  [ -n "${WL_VIRTUAL_POINTER:-}" ] || fail "WL_VIRTUAL_POINTER (the virtual mouse, built with the tests) is not set"
+  WL_POINTER_OUT=$WORK/pointer.out
+  mkfifo "$WORK/pointer.in"
+  env -i WAYLAND_DISPLAY="$WL_DISPLAY" "$WL_VIRTUAL_POINTER" <"$WORK/pointer.in" >"$WL_POINTER_OUT" 2>&1 &
+  WL_POINTER_PID=$!
+  PIDS+=("$WL_POINTER_PID")
+  exec {WL_POINTER_FD}>"$WORK/pointer.in"
+  wait_until 10 grep -qx ready "$WL_POINTER_OUT" || fail "the virtual mouse did not start: $(cat "$WL_POINTER_OUT")"
+  WL_POINTER_DONE=0
 }
+wl_pointer() {
+  echo "$*" >&"$WL_POINTER_FD"
+  WL_POINTER_DONE=$((WL_POINTER_DONE + 1))
+  wl_pointer_answered() { [ "$(grep -cx ok "$WL_POINTER_OUT")" -ge "$WL_POINTER_DONE" ]; }
+  wait_until 10 wl_pointer_answered || fail "the virtual mouse did not do '$*': $(tail -n 2 "$WL_POINTER_OUT")"
+}
+wl_cursor_move() { wl_pointer move "$1" "$2"; }
+wl_cursor_to() { wl_pointer to "$1" "$2" $(wl_layout_size); }
+wl_click() { wl_pointer click; }
 
 wl_add_output() {
   local before after
@@ -298,6 +337,12 @@ wl_none_left() { [ -z "$(wl_session_processes)" ]; }
 
 wl_stop() {
   local pid
+  if [ -n "${WL_POINTER_PID:-}" ]; then
+    exec {WL_POINTER_FD}>&-
+    wait_until 5 gone "$WL_POINTER_PID" || kill "$WL_POINTER_PID" 2>/dev/null
+    wait "$WL_POINTER_PID" 2>/dev/null
+    WL_POINTER_PID=
+  fi
   if [ -n "$WL_PID" ]; then
     # The clients first, so that none of them sees its compositor go away as a fault.
     for pid in $(wl_session_processes); do [ "$pid" = "$WL_PID" ] || kill "$pid" 2>/dev/null; done
