@@ -20,6 +20,7 @@
 #                              mouse, WL_VIRTUAL_POINTER: the compositors have no pointer here)
 #   wl_output_geometry OUT     "X Y W H" of an output in the layout
 #   wl_add_output              a new output (its name printed once it is there)
+#   wl_remove_output OUT       an added output removed (on labwc only the last one added)
 #   wl_stop                    everything the session started ended by pid, the mounts gone
 # Exits 77 (skipped) with one line why when the root cannot be made or the compositor cannot
 # run here.
@@ -161,8 +162,8 @@ exec sh $WL_SESSION_IN/home/announce.sh
 EOF
 }
 
-# labwc draws no background of its own: swaybg gives the desktop its colour. A key bound also
-# while locked adds an output, as labwc has no command line for it.
+# labwc draws no background of its own: swaybg gives the desktop its colour. Keys bound also
+# while locked add an output and remove the last one added, as labwc has no command for it.
 wl_config_labwc() {
   wl_announce_script
   mkdir -p "$WL_SESSION/home/labwc"
@@ -171,6 +172,7 @@ wl_config_labwc() {
 <labwc_config>
   <keyboard>
     <keybind key="W-F12" allowWhenLocked="yes"><action name="VirtualOutputAdd"/></keybind>
+    <keybind key="W-F11" allowWhenLocked="yes"><action name="VirtualOutputRemove"/></keybind>
   </keyboard>
 </labwc_config>
 EOF
@@ -316,6 +318,16 @@ wl_add_output() {
   wl_new_output() { after=$(wl_outputs | sort); [ -n "$(comm -13 <(echo "$before") <(echo "$after"))" ]; }
   wait_until 10 wl_new_output || fail "$WL_COMPOSITOR added no output"
   comm -13 <(echo "$before") <(echo "$after")
+}
+
+# Removes an output wl_add_output added (on labwc, only the last one added can go).
+wl_remove_output() {
+  case $WL_COMPOSITOR in
+    sway) wl_in_session swaymsg -q output "$1" unplug ;;
+    labwc) wl_in_session wtype -M logo -k F11 -m logo ;;
+  esac
+  wl_output_gone() { ! wl_outputs | grep -qxF "$1"; }
+  wait_until 10 wl_output_gone "$1" || fail "$WL_COMPOSITOR did not remove the output $1"
 }
 
 # --- the end ----------------------------------------------------------------------------
