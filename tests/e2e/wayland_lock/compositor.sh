@@ -256,8 +256,8 @@ wl_sampler_more() {
   wait_until 30 wl_sampled_past "$want" || fail "the screenshot sampler stalled"
 }
 wl_sampler_stop() {
-  kill "$WL_SAMPLER_PID" 2>/dev/null
-  wait "$WL_SAMPLER_PID" 2>/dev/null
+  kill "$WL_SAMPLER_PID" 2>/dev/null || true
+  wait "$WL_SAMPLER_PID" 2>/dev/null || true
   awk '{ n++ } $1 > 0 { e++ } END { printf "samples=%d exposed=%d\n", n, e }' "$WL_SAMPLES"
 }
 
@@ -348,19 +348,23 @@ wl_session_processes() {
 wl_none_left() { [ -z "$(wl_session_processes)" ]; }
 
 wl_stop() {
-  local pid
+  # Everything is tried, whatever fails on the way (a process already gone, a busy mount).
+  local - pid
+  set +e
+  # (Its pipe's write end is also held by what the session started since, so it is told to end.)
   if [ -n "${WL_POINTER_PID:-}" ]; then
+    echo quit >&"$WL_POINTER_FD" 2>/dev/null || true
     exec {WL_POINTER_FD}>&-
-    wait_until 5 gone "$WL_POINTER_PID" || kill "$WL_POINTER_PID" 2>/dev/null
-    wait "$WL_POINTER_PID" 2>/dev/null
+    wait_until 5 gone "$WL_POINTER_PID" || kill "$WL_POINTER_PID" 2>/dev/null || true
+    wait "$WL_POINTER_PID" 2>/dev/null || true
     WL_POINTER_PID=
   fi
   if [ -n "$WL_PID" ]; then
     # The clients first, so that none of them sees its compositor go away as a fault.
-    for pid in $(wl_session_processes); do [ "$pid" = "$WL_PID" ] || kill "$pid" 2>/dev/null; done
-    kill "$WL_PID" 2>/dev/null
-    wait_until 10 wl_none_left || for pid in $(wl_session_processes); do kill -KILL "$pid" 2>/dev/null; done
-    wait "$WL_PID" 2>/dev/null
+    for pid in $(wl_session_processes); do [ "$pid" = "$WL_PID" ] || kill "$pid" 2>/dev/null || true; done
+    kill "$WL_PID" 2>/dev/null || true
+    wait_until 10 wl_none_left || for pid in $(wl_session_processes); do kill -KILL "$pid" 2>/dev/null || true; done
+    wait "$WL_PID" 2>/dev/null || true
     wait_until 5 wl_none_left || echo "[$SUITE] session processes left: $(wl_session_processes | xargs)" >&2
     WL_PID=
   fi

@@ -3,6 +3,7 @@
 //   move DX DY        a relative motion of so many pixels
 //   to X Y W H        an absolute position X,Y in a layout W x H pixels large
 //   click             the left button pressed and released
+//   quit              the pointer goes and the program ends (as at the end of its input)
 // Each line is answered "ok" once the compositor has taken it (a round trip), "error ..."
 // when it was not understood; "ready" comes first, once the pointer exists. A headless
 // compositor has no pointer device of its own, so its seat offers clients no pointer until
@@ -145,7 +146,7 @@ int main() {
     std::cout << "ready" << std::endl;
 
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (std::getline(std::cin, line) && line != "quit") {
         if (!carryOut(pointer, line)) {
             std::cout << "error: not understood: " << line << std::endl;
             continue;
