@@ -14,10 +14,11 @@
 #   wl_outputs                 the enabled outputs' names, one a line
 #   wl_screenshot FILE [OUT]   a PNG of everything, or of one output, as a person sees it
 #   wl_count FILE RRGGBB       how many pixels have that colour;  wl_dominant FILE  the commonest
-#   wl_type TEXT, wl_key KEY   typed and pressed through a virtual keyboard
+#   wl_type TEXT, wl_key KEY   typed and pressed on a virtual keyboard of one keymap
+#   wl_wtype TEXT              typed by wtype, whose keyboard brings a keymap of its own
 #   wl_cursor_move DX DY       the pointer moved by so many pixels, wl_cursor_to X Y to a point
-#                              of the layout, wl_click a left click where it is (a virtual
-#                              mouse, WL_VIRTUAL_POINTER: the compositors have no pointer here)
+#                              of the layout, wl_click a left click where it is
+#   (the virtual mouse and keyboard are WL_VIRTUAL_INPUT: the compositors have none here)
 #   wl_output_geometry OUT     "X Y W H" of an output in the layout
 #   wl_add_output              a new output (its name printed once it is there)
 #   wl_remove_output OUT       an added output removed (on labwc only the last one added)
@@ -111,7 +112,7 @@ wl_start() {
   WL_CLIENT_ENV=(WAYLAND_DISPLAY="$WL_DISPLAY")
 
   wait_until 30 wl_outputs_are "$outputs" || fail "$WL_COMPOSITOR has not $outputs outputs: $(wl_outputs | xargs)"
-  wl_pointer_start
+  wl_input_start
   wait_until 30 wl_desktop_shown || fail "$WL_COMPOSITOR does not show the desktop colour on every output"
   step "$WL_COMPOSITOR $(wl_as_user "$WL_COMPOSITOR" --version 2>&1 | head -n1 | awk '{print $NF}') headless as $WL_USER in $WL_ROOT: $(wl_outputs | xargs), $WL_DISPLAY"
 }
@@ -269,6 +270,12 @@ wl_output_geometry() {
     this && /^ *Scale:/ { s = $2 }
     END { if (w == "") exit 1; if (s <= 0) s = 1; printf "%d %d %d %d\n", x, y, w / s, h / s }'
 }
+# Sets OX OY OW OH to an output's place and size; fails the suite when there is no such output.
+wl_output_box() {
+  local box
+  box=$(wl_output_geometry "$1") || fail "$WL_COMPOSITOR has no output '$1' (outputs: $(wl_outputs | xargs))"
+  read -r OX OY OW OH <<<"$box"
+}
 # The layout's size: "W H" of the box around every output.
 wl_layout_size() {
   local output x y w h width=0 height=0
@@ -282,31 +289,33 @@ wl_layout_size() {
 
 # --- input ------------------------------------------------------------------------------
 
-wl_type() { wl_in_session wtype -- "$1"; }
-wl_key() { wl_in_session wtype -k "$1"; }
-
-# The virtual mouse runs outside the root like the program: it reads one command a line from a
-# pipe and answers each with "ok" once the compositor has it.
-wl_pointer_start() {
-  [ -n "${WL_VIRTUAL_POINTER:-}" ] || fail "WL_VIRTUAL_POINTER (the virtual mouse, built with the tests) is not set"
-  WL_POINTER_OUT=$WORK/pointer.out
-  mkfifo "$WORK/pointer.in"
-  env -i WAYLAND_DISPLAY="$WL_DISPLAY" "$WL_VIRTUAL_POINTER" <"$WORK/pointer.in" >"$WL_POINTER_OUT" 2>&1 &
-  WL_POINTER_PID=$!
-  PIDS+=("$WL_POINTER_PID")
-  exec {WL_POINTER_FD}>"$WORK/pointer.in"
-  wait_until 10 grep -qx ready "$WL_POINTER_OUT" || fail "the virtual mouse did not start: $(cat "$WL_POINTER_OUT")"
-  WL_POINTER_DONE=0
+# The virtual mouse and keyboard run outside the root like the program: they read one command a
+# line from a pipe and answer each with "ok" once the compositor has it.
+wl_input_start() {
+  [ -n "${WL_VIRTUAL_INPUT:-}" ] || fail "WL_VIRTUAL_INPUT (the virtual mouse and keyboard, built with the tests) is not set"
+  WL_INPUT_OUT=$WORK/input.out
+  mkfifo "$WORK/input.in"
+  env -i WAYLAND_DISPLAY="$WL_DISPLAY" "$WL_VIRTUAL_INPUT" <"$WORK/input.in" >"$WL_INPUT_OUT" 2>&1 &
+  WL_INPUT_PID=$!
+  PIDS+=("$WL_INPUT_PID")
+  exec {WL_INPUT_FD}>"$WORK/input.in"
+  wait_until 10 grep -qx ready "$WL_INPUT_OUT" || fail "the virtual mouse and keyboard did not start: $(cat "$WL_INPUT_OUT")"
+  WL_INPUT_DONE=0
 }
-wl_pointer() {
-  echo "$*" >&"$WL_POINTER_FD"
-  WL_POINTER_DONE=$((WL_POINTER_DONE + 1))
-  wl_pointer_answered() { [ "$(grep -cx ok "$WL_POINTER_OUT")" -ge "$WL_POINTER_DONE" ]; }
-  wait_until 10 wl_pointer_answered || fail "the virtual mouse did not do '$*': $(tail -n 2 "$WL_POINTER_OUT")"
+wl_input() {
+  echo "$*" >&"$WL_INPUT_FD"
+  WL_INPUT_DONE=$((WL_INPUT_DONE + 1))
+  wl_input_answered() { grep -q '^error' "$WL_INPUT_OUT" || [ "$(grep -cx ok "$WL_INPUT_OUT")" -ge "$WL_INPUT_DONE" ]; }
+  wait_until 10 wl_input_answered && ! grep -q '^error' "$WL_INPUT_OUT" ||
+    fail "the virtual mouse and keyboard did not do '$*': $(tail -n 2 "$WL_INPUT_OUT")"
 }
-wl_cursor_move() { wl_pointer move "$1" "$2"; }
-wl_cursor_to() { wl_pointer to "$1" "$2" $(wl_layout_size); }
-wl_click() { wl_pointer click; }
+wl_cursor_move() { wl_input move "$1" "$2"; }
+wl_cursor_to() { wl_input to "$1" "$2" $(wl_layout_size); }
+wl_click() { wl_input click; }
+wl_type() { wl_input type "$1"; }
+wl_key() { wl_input key "$1"; }
+# Typed by wtype, a keyboard of its own keymap: what a client sees when the keymap changes.
+wl_wtype() { wl_in_session wtype -- "$1"; }
 
 wl_add_output() {
   local before after
@@ -352,12 +361,12 @@ wl_stop() {
   local - pid
   set +e
   # (Its pipe's write end is also held by what the session started since, so it is told to end.)
-  if [ -n "${WL_POINTER_PID:-}" ]; then
-    echo quit >&"$WL_POINTER_FD" 2>/dev/null || true
-    exec {WL_POINTER_FD}>&-
-    wait_until 5 gone "$WL_POINTER_PID" || kill "$WL_POINTER_PID" 2>/dev/null || true
-    wait "$WL_POINTER_PID" 2>/dev/null || true
-    WL_POINTER_PID=
+  if [ -n "${WL_INPUT_PID:-}" ]; then
+    echo quit >&"$WL_INPUT_FD"
+    exec {WL_INPUT_FD}>&-
+    wait_until 5 gone "$WL_INPUT_PID" || kill "$WL_INPUT_PID"
+    wait "$WL_INPUT_PID"
+    WL_INPUT_PID=
   fi
   if [ -n "$WL_PID" ]; then
     # The clients first, so that none of them sees its compositor go away as a fault.

@@ -7,7 +7,8 @@
 # - the screen-saver lock shows its prompt only after pointer moves;
 # - a wrong password fills the box with stars and is checked (the box empties, the prompt of
 #   the screen-saver lock goes), and the lock stays;
-# - the right password ends the program with status 0, nothing of it left, and the
+# - the right password ends the program with status 0, also when it comes from a keyboard
+#   whose keymap the lock has not seen before, nothing of the program left, and the
 #   compositor shows the desktop again (a program that ended without unlocking would leave
 #   the session locked by the compositor).
 # Usage: lock.sh sway|labwc PROGRAM
@@ -29,7 +30,10 @@ for mode in a b; do
   start_lock "$mode"
   expect_locked "$mode" "$case_name"
   if [ "$mode" = a ]; then
-    [ "$FORM_OUTPUT" = "$POINTER_OUTPUT" ] ||
+    # The program learns where the pointer is when it enters a lock surface, just after the
+    # surfaces are made: the form may come up on the first output and move over.
+    form_on_pointer_output() { lock_shown a && [ "$FORM_OUTPUT" = "$POINTER_OUTPUT" ]; }
+    wait_until 10 form_on_pointer_output ||
       note_failure "$case_name: the form is on $FORM_OUTPUT, not on $POINTER_OUTPUT where the pointer was"
   else
     prompt_shown && note_failure "$case_name: the prompt is up on $FORM_OUTPUT before any pointer move"
@@ -37,7 +41,7 @@ for mode in a b; do
   fi
 
   step "  a wrong password keeps it"
-  type_into_box "$mode" "$WRONG$WRONG"
+  type_into_box "$mode" "$WRONG"
   [ "$mode" = b ] && [ "$FORM_OUTPUT" != "$POINTER_OUTPUT" ] &&
     note_failure "$case_name: the prompt came up on $FORM_OUTPUT, not on $POINTER_OUTPUT where the pointer was"
   wait_until 10 stars_in_box || fail "$case_name: what was typed does not show in the box ($(box_dark_pixels) dark pixels)"
@@ -50,9 +54,13 @@ for mode in a b; do
   alive "$KARVELO_PID" || fail "$case_name: a wrong password ended the program"
   lock_shown "$mode" || fail "$case_name: a wrong password did not keep the lock ($LOCK_SEEN)"
 
-  step "  the right password ends it"
-  type_password "$mode" "$PASSWORD"
-  wait_until 20 gone "$KARVELO_PID" || fail "$case_name: the right password did not end the program"
+  # On the normal lock screen the password comes from a keyboard with a keymap of its own
+  # (wtype's): the compositor hands the lock a new keymap just before the first key.
+  typist=keyboard
+  [ "$mode" = a ] && typist=wtype
+  step "  the right password ends it (typed on a $typist)"
+  type_password "$mode" "$PASSWORD" "$typist"
+  wait_until 20 gone "$KARVELO_PID" || fail "$case_name: the right password typed on a $typist did not end the program"
   status=0
   wait "$KARVELO_PID" || status=$?
   [ "$status" = 0 ] || note_failure "$case_name: the program ended with status $status, not 0; stderr: $(cat "$ERR")"

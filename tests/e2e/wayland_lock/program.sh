@@ -6,8 +6,8 @@
 
 REFUSED=69
 PASSWORD=pw
-# A wrong password that shares no letter with the right one's start.
-WRONG=xyz
+# A wrong password, long enough that its stars show plainly in the box.
+WRONG=xyzxyzxyzxyz
 
 # start_lock MODE: the lock line for lock screen MODE (a: the normal lock screen, b: the
 # screen-saver lock) handed over on descriptor 3; KARVELO_PID is the program, ERR its stderr.
@@ -74,14 +74,13 @@ bright_pixels() {
 
 # Lock screen MODE covers every output: no output shows any of the desktop, none shows what the
 # compositor shows with no locker, and:
-# - a: one output has the form (the red title on the form's colour), FORM_OUTPUT, and every
-#   other output is the form's colour alone;
+# - a: one output has the form (the red title on the form's colour), then FORM_OUTPUT, and
+#   every other output is the form's colour alone;
 # - b: every output is black (the marquee runs across the form's output, off it much of the time).
 # LOCK_SEEN says what was seen when it does not.
 lock_shown() {
-  local mode=$1 output desktop dominant back= died
+  local mode=$1 output desktop dominant back= died form=
   died=$(wl_died_colour)
-  FORM_OUTPUT=
   shoot_outputs || { LOCK_SEEN="no screenshot"; return 1; }
   for output in "${!SHOT[@]}"; do
     desktop=$(wl_desktop_pixels "${SHOT[$output]}")
@@ -92,8 +91,8 @@ lock_shown() {
       a)
         [ "$dominant" != "$died" ] || return 1
         if [ "$(wl_count "${SHOT[$output]}" ff0000)" -ge 50 ]; then
-          [ -z "$FORM_OUTPUT" ] || { LOCK_SEEN="the form's title on $FORM_OUTPUT and $output"; return 1; }
-          FORM_OUTPUT=$output
+          [ -z "$form" ] || { LOCK_SEEN="the form's title on $form and $output"; return 1; }
+          form=$output
           back=$dominant
         fi
         ;;
@@ -101,11 +100,12 @@ lock_shown() {
     esac
   done
   if [ "$mode" = a ]; then
-    [ -n "$FORM_OUTPUT" ] || { LOCK_SEEN="no output shows the form's red title"; return 1; }
+    [ -n "$form" ] || { LOCK_SEEN="no output shows the form's red title"; return 1; }
     for output in "${!SHOT[@]}"; do
-      [ "$output" = "$FORM_OUTPUT" ] && continue
+      [ "$output" = "$form" ] && continue
       wl_mostly "${SHOT[$output]}" "$back" || { LOCK_SEEN="$output is not the form's colour $back alone"; return 1; }
     done
+    FORM_OUTPUT=$form
   fi
   return 0
 }
@@ -133,26 +133,27 @@ prompt_shown() {
   return 1
 }
 
-# Dark pixels in the middle of the password box of the lock screen on FORM_OUTPUT (the box is
-# centred on its output): what was typed shows there as stars, and the box is empty again once
-# a wrong password was checked.
+# Dark pixels inside the password box of the lock screen on FORM_OUTPUT (the box, 193 x 19
+# pixels, is centred on its output): what is typed shows there as stars, and the box is empty
+# again once a wrong password was checked. Measured against the box as it was before the
+# typing (BOX_BEFORE), its caret and all.
 box_dark_pixels() {
-  local x y w h shot=$WORK/box.png
-  read -r x y w h < <(wl_output_geometry "$FORM_OUTPUT")
+  local shot=$WORK/box.png OX OY OW OH
+  wl_output_box "$FORM_OUTPUT"
   wl_screenshot "$shot" "$FORM_OUTPUT" || return 1
-  convert "$shot" -crop "180x12+$((w / 2 - 90))+$((h / 2 - 6))" +repage -colorspace Gray -threshold 25% -negate \
+  convert "$shot" -crop "186x13+$((OW / 2 - 93))+$((OH / 2 - 7))" +repage -colorspace Gray -threshold 90% -negate \
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
-stars_in_box() { [ "$(box_dark_pixels)" -ge 60 ]; }
-box_empty() { [ "$(box_dark_pixels)" -le 20 ]; }
+stars_in_box() { [ "$(box_dark_pixels)" -ge $((BOX_BEFORE + 40)) ]; }
+box_empty() { [ "$(box_dark_pixels)" -le $((BOX_BEFORE + 20)) ]; }
 
 # The output the pointer is put on before a lock: the one not at the layout's corner, so that
 # "the form where the pointer is" differs from "the form on the first output".
 pointer_output() {
-  local output x y w h
+  local output OX OY OW OH
   for output in $(wl_outputs); do
-    read -r x y w h < <(wl_output_geometry "$output")
-    [ "$x" != 0 ] || [ "$y" != 0 ] && { echo "$output"; return 0; }
+    wl_output_box "$output"
+    [ "$OX" != 0 ] || [ "$OY" != 0 ] && { echo "$output"; return 0; }
   done
   wl_outputs | head -n 1
 }
@@ -161,30 +162,32 @@ pointer_output() {
 
 # The pointer into the middle of an output, where the password box is.
 pointer_to_middle() {
-  local x y w h
-  read -r x y w h < <(wl_output_geometry "$1")
-  wl_cursor_to $((x + w / 2 - 1)) $((y + h / 2 - 1))
+  local OX OY OW OH
+  wl_output_box "$1"
+  wl_cursor_to $((OX + OW / 2 - 1)) $((OY + OH / 2 - 1))
 }
 
 # The screen-saver lock shows its prompt after so many pointer moves over it (5 with no
 # stored setting, at most 100): 45 small moves away from the marquee's band, near the top.
 open_prompt() {
-  local x y w h i
-  read -r x y w h < <(wl_output_geometry "$1")
-  wl_cursor_to $((x + 60)) $((y + 60))
+  local OX OY OW OH i
+  wl_output_box "$1"
+  wl_cursor_to $((OX + 60)) $((OY + 60))
   for i in $(seq 1 45); do wl_cursor_move $((i % 2 * 6 - 3)) 0; done
   wait_until 10 prompt_shown || fail "the screen-saver lock showed no password prompt after 45 pointer moves"
 }
 
-# type_into_box MODE TEXT: into the password box of the lock screen on FORM_OUTPUT, clicked
-# first: the screen-saver lock's prompt does not take the focus when it shows, and after a
-# wrong password the normal lock screen's focus stays on "Ok".
+# type_into_box MODE TEXT [wtype]: into the password box of the lock screen on FORM_OUTPUT,
+# clicked first: the screen-saver lock's prompt does not take the focus when it shows, and
+# after a wrong password the normal lock screen's focus stays on "Ok". Typed on the session's
+# keyboard, or by wtype (a keyboard that brings its own keymap).
 type_into_box() {
-  local mode=$1 text=$2
+  local mode=$1 text=$2 typist=${3:-keyboard}
   [ "$mode" = b ] && open_prompt "$FORM_OUTPUT"
   pointer_to_middle "$FORM_OUTPUT"
   wl_click
-  wl_type "$text"
+  BOX_BEFORE=$(box_dark_pixels)
+  if [ "$typist" = wtype ]; then wl_wtype "$text"; else wl_type "$text"; fi
 }
 # Confirmed with "Ok" from the keyboard: Enter in the box does nothing, Tab goes on to "Ok",
 # Enter presses it.
@@ -193,6 +196,6 @@ press_ok() {
   wl_key Return
 }
 type_password() {
-  type_into_box "$1" "$2"
+  type_into_box "$@"
   press_ok
 }
