@@ -17,8 +17,8 @@ source "$WL_LIB_DIR/program.sh"
 wl_start "$1" --outputs 2
 POINTER_OUTPUT=$(pointer_output)
 
-# A program other than OLD has lock screen MODE up.
-relocked() { local pid; pid=$(program_pid) && [ "$pid" != "$1" ] && lock_shown "$2"; }
+# Lock screen MODE is up, of a program other than OLD.
+relocked() { local pid; lock_shown "$2" && pid=$(program_pid) && [ "$pid" != "$1" ]; }
 
 for mode in a b; do
   case_name="lock screen $mode, killed"
@@ -33,7 +33,7 @@ for mode in a b; do
   kill -KILL "$PROGRAM"
   wait_until 30 gone "$PROGRAM" || fail "$case_name: the program outlived SIGKILL"
   if ! wait_until 30 relocked "$PROGRAM" "$mode"; then
-    note_failure "$case_name: the lock did not come back within 30 s ($LOCK_SEEN)"
+    note_failure "$case_name: the lock did not come back within 30 s (on the screen: $LOCK_SEEN; program: $(program_pid || echo none))"
     wl_sampler_stop >/dev/null
     end_our_processes
     continue

@@ -31,11 +31,15 @@ our_processes() {
   done
   return 0
 }
-# The program itself: the newest process named karvelo98 (the guard's restart, after a crash).
+# The program itself: the process named karvelo98 started last (the guard's restart, after a
+# crash).
 program_pid() {
-  local pid found=
+  local pid stat started latest=-1 found=
   for pid in $(our_processes); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = karvelo98 ] && found=$pid
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = karvelo98 ] || continue
+    { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || continue
+    started=$(awk '{ print $20 }' <<<"${stat##*) }")
+    [ "$started" -gt "$latest" ] && { latest=$started; found=$pid; }
   done
   [ -n "$found" ] && echo "$found"
 }
