@@ -24,6 +24,7 @@ start_lock() {
 # whoever started it.
 our_processes() {
   local file pid
+  [ -n "${WL_DISPLAY:-}" ] || return 0
   for file in $(grep -lszxF "WAYLAND_DISPLAY=$WL_DISPLAY" /proc/[0-9]*/environ); do
     pid=${file#/proc/}
     pid=${pid%/environ}
