@@ -84,7 +84,8 @@ compositor_case() {
 }
 
 # A compositor came during the lock (the lock windows moved to the root), then the program is
-# killed: the guard's cover follows them there, and the lock it brings back takes its password.
+# killed: the guard's cover follows them there, and the lock it brings back takes its password
+# from the keyboard alone (no click).
 killed_under_compositor_case() {
   local mode=$1
   end_leftover_compositor
@@ -102,8 +103,8 @@ killed_under_compositor_case() {
   step "  $SAMPLE"
   expect_unexposed "$CASE"
   local restarted; restarted=$(program_pid) || fail "$CASE: no restarted program"
-  unlock_here "$mode" "$PASSWORD"
-  wait_until 10 gone "$restarted" || fail "$CASE: the right password did not end the restarted lock"
+  unlock_by_keyboard "$mode" "$PASSWORD"
+  wait_until 10 gone "$restarted" || fail "$CASE: the right password typed without a click did not end the restarted lock"
   wait_until 5 nothing_of_ours_left || fail "$CASE: processes of ours are left"
   stop_compositor
 }

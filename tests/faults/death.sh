@@ -10,7 +10,8 @@
 #   - keyboard and pointer never come free while the program is still there (a program that
 #     fails lets nothing go itself: the server does, as it ends, and the guard takes them);
 #   - keyboard and pointer are held again within 50 ms of the end;
-#   - a new lock screen is up within 1 s and takes the right password;
+#   - a new lock screen is up within 1 s and takes the right password from the keyboard alone
+#     (no click: its box has the focus; after the out-of-memory case, with the mouse);
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
 # Killed at its first frame, before the module has loaded, the lock comes back the same way.
 # With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
@@ -122,8 +123,8 @@ for mode in a b; do
 
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
-      unlock "$mode" pw
-      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      if [ "$kind" = oom ]; then unlock "$mode" pw; else unlock_by_keyboard "$mode" pw; fi
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password (typed without a click): $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       pointer_free || note_failure "$case_name: the pointer is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
@@ -162,8 +163,8 @@ for mode in a b; do
     rm -f "$WORK"/ld-debug.*
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
-      unlock "$mode" pw
-      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      unlock_by_keyboard "$mode" pw
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password (typed without a click): $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
     else

@@ -299,6 +299,25 @@ unlock() {
   xdotool mousemove $((SCREEN_W / 2)) $((SCREEN_H / 2 + below)) click 1
 }
 
+# The same from the keyboard alone, as a person without a mouse (or whose pointer moves but
+# cannot click) does it: the box has the focus as the lock screen comes up, after a relock and
+# the moment the lock holds a keyboard another program had; Ctrl+A and Backspaces empty it,
+# Tab goes to "Ok" and Return presses it. The screen-saver lock's prompt still opens on the
+# pointer's moves (nothing else opens it); no click is made.
+unlock_by_keyboard() {
+  local mode=$1 password=$2 i
+  if [ "$mode" = b ]; then
+    for _ in 1 2 3 4 5; do
+      for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+      wait_until 1 "$X_PROBE" lock-controls && break
+    done
+  fi
+  # shellcheck disable=SC2046  # one word per key on purpose
+  xdotool key --delay 0 ctrl+a BackSpace End $(printf 'BackSpace %.0s' $(seq 1 80))
+  xdotool type --delay 15 "$password"
+  xdotool key Tab Return
+}
+
 # --- clean-up -------------------------------------------------------------------------
 
 cleanup() {

@@ -55,6 +55,8 @@ const Mode modes[] = {
     {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
+    {"break-grab", xprobe::modeBreakGrab, "[--hold-keyboard]: breaks every grab (XF86Ungrab, XTEST) holding the server; keeps the keyboard"},
+    {"read-memory", xprobe::modeReadMemory, "TEXT PID...: copies of TEXT readable in each process's memory (and a child's of its own)"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

@@ -60,5 +60,9 @@ int modeSocketFlood(Display*, Args&);
 int modeLockTime(Display*, Args&);
 // focus_thief.cpp
 int modeFocusThief(Display*, Args&);
+// grab_break.cpp
+int modeBreakGrab(Display*, Args&);
+// read_memory.cpp
+int modeReadMemory(Display*, Args&);
 
 }  // namespace xprobe
