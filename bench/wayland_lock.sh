@@ -120,7 +120,7 @@ for mode in a b; do
   pointer_to_middle "$(pointer_output)"
   ERR=$WORK/stderr.$mode
   start=$(debug_clock_now)
-  env -u DISPLAY WAYLAND_DISPLAY="$WL_DISPLAY" XDG_RUNTIME_DIR="$WL_SESSION/run" XDG_SESSION_TYPE=wayland \
+  env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland \
     WAYLAND_DEBUG=1 "$KARVELO" --auto-start-fd 3 3< <(printf '%s\n' "\\$PASSWORD\\marquee\\$mode") \
     >>"$LOG" 2>"$WORK/$name.debug" &
   KARVELO_PID=$!
@@ -139,7 +139,7 @@ wl_stop
 
 # --- the table --------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
-read -r _ base_locked base_framed base_rss base_wake _ <<<"${RESULTS[0]}"
+read -r _ base_locked base_framed base_rss _ <<<"${RESULTS[0]}"
 echo "| locker | exec to locked (ms) | exec to first frame, every output (ms) | peak RSS (KiB) | wakeups in ${idle_s} s idle (involuntary) | ratios to swaylock: locked, frame, RSS |"
 echo "|---|---|---|---|---|---|"
 for row in "${RESULTS[@]}"; do

@@ -108,8 +108,9 @@ wl_start() {
   wl_user_commands
   WL_DISPLAY=$WL_SESSION/run/$WL_NAME
   # A client outside the root (built on this machine) needs only the socket's absolute path:
-  # libwayland-client takes a WAYLAND_DISPLAY that starts with "/" as the socket itself.
-  WL_CLIENT_ENV=(WAYLAND_DISPLAY="$WL_DISPLAY")
+  # libwayland-client takes a WAYLAND_DISPLAY that starts with "/" as the socket itself. Its
+  # runtime folder is given too, as a session gives it to its programs.
+  WL_CLIENT_ENV=(WAYLAND_DISPLAY="$WL_DISPLAY" XDG_RUNTIME_DIR="$WL_SESSION/run")
 
   wait_until 30 wl_outputs_are "$outputs" || fail "$WL_COMPOSITOR has not $outputs outputs: $(wl_outputs | xargs)"
   wl_input_start
@@ -271,6 +272,7 @@ wl_output_geometry() {
     END { if (w == "") exit 1; if (s <= 0) s = 1; printf "%d %d %d %d\n", x, y, w / s, h / s }'
 }
 # Sets OX OY OW OH to an output's place and size; fails the suite when there is no such output.
+# shellcheck disable=SC2034  # for the caller
 wl_output_box() {
   local box
   box=$(wl_output_geometry "$1") || fail "$WL_COMPOSITOR has no output '$1' (outputs: $(wl_outputs | xargs))"
@@ -306,10 +308,12 @@ wl_input() {
   echo "$*" >&"$WL_INPUT_FD"
   WL_INPUT_DONE=$((WL_INPUT_DONE + 1))
   wl_input_answered() { grep -q '^error' "$WL_INPUT_OUT" || [ "$(grep -cx ok "$WL_INPUT_OUT")" -ge "$WL_INPUT_DONE" ]; }
-  wait_until 10 wl_input_answered && ! grep -q '^error' "$WL_INPUT_OUT" ||
+  if ! wait_until 10 wl_input_answered || grep -q '^error' "$WL_INPUT_OUT"; then
     fail "the virtual mouse and keyboard did not do '$*': $(tail -n 2 "$WL_INPUT_OUT")"
+  fi
 }
 wl_cursor_move() { wl_input move "$1" "$2"; }
+# shellcheck disable=SC2046  # the layout's width and height
 wl_cursor_to() { wl_input to "$1" "$2" $(wl_layout_size); }
 wl_click() { wl_input click; }
 wl_type() { wl_input type "$1"; }

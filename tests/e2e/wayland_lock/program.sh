@@ -13,7 +13,7 @@ WRONG=xyzxyzxyzxyz
 # screen-saver lock) handed over on descriptor 3; KARVELO_PID is the program, ERR its stderr.
 start_lock() {
   ERR=$WORK/stderr.$1.$RANDOM
-  env -u DISPLAY WAYLAND_DISPLAY="$WL_DISPLAY" XDG_RUNTIME_DIR="$WL_SESSION/run" XDG_SESSION_TYPE=wayland \
+  env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland \
     KARVELO_DEFAULT_PASSWORD=karvelo "$KARVELO" --auto-start-fd 3 \
     3< <(printf '%s\n' "\\$PASSWORD\\marquee\\$1") >>"$LOG" 2>"$ERR" &
   KARVELO_PID=$!
@@ -84,7 +84,7 @@ bright_pixels() {
 # - b: every output is black (the marquee runs across the form's output, off it much of the time).
 # LOCK_SEEN says what was seen when it does not.
 lock_shown() {
-  local mode=$1 output desktop dominant back= died form=
+  local mode=$1 output desktop dominant back='' died form=''
   died=$(wl_died_colour)
   shoot_outputs || { LOCK_SEEN="no screenshot"; return 1; }
   for output in "${!SHOT[@]}"; do

@@ -38,8 +38,9 @@ for mode in a b; do
   wait "$KARVELO_PID" || status=$?
   [ "$status" = "$REFUSED" ] || note_failure "$case_name: the program ended with status $status, not $REFUSED"
   lines=$(grep -c . "$ERR" || true)
-  [ "$lines" = 1 ] && grep -q '^karvelo98: ' "$ERR" ||
+  if [ "$lines" != 1 ] || ! grep -q '^karvelo98: ' "$ERR"; then
     note_failure "$case_name: stderr is not one line of the program's: $(cat "$ERR")"
+  fi
   wait_until 10 none_of_ours_left || note_failure "$case_name: processes are left: $(our_processes | xargs)"
   alive "$SWAYLOCK_PID" || note_failure "$case_name: swaylock ended"
   wl_every_output 00ff00 || note_failure "$case_name: swaylock's lock is not on every output any more"
