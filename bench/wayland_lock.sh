@@ -92,6 +92,8 @@ measure() {
 
 step "swaylock"
 pointer_to_middle "$(pointer_output)"
+# Its libraries into the page cache first, as the program's are (it was just built).
+"${WL_IN_SESSION[@]}" swaylock --version >/dev/null 2>&1 || true
 start=$(debug_clock_now)
 "${WL_IN_SESSION[@]}" WAYLAND_DEBUG=1 swaylock --color 00ff00 2>"$WORK/swaylock.debug" &
 SWAYLOCK_PID=$!
