@@ -34,6 +34,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # The same process goes on in its own mount namespace (unshare runs the suite again in place).
 if [ "${KARVELO_WL_NAMESPACE:-}" != "$$" ]; then
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "SKIP [$(basename "$0" .sh)]: no mount namespace can be made here (unshare --mount), which the Debian 13 root's mounts need" >&2
+    exit 77
+  fi
   export KARVELO_WL_NAMESPACE=$$
   exec unshare --mount --propagation private "$BASH" "$0" "$@"
 fi
