@@ -4,7 +4,8 @@
 # - swaylock's colour on every output, also on an output added while locked;
 # - swaylock killed: the compositor keeps the session locked (sway solid red, labwc black),
 #   and no screenshot taken meanwhile shows the desktop;
-# - a second locker takes the abandoned session over (what our guard's restart relies on).
+# - a second locker takes the abandoned session over (what our guard's restart relies on);
+# - keys typed on the suites' virtual keyboard reach the lock surface.
 # Usage: swaylock.sh sway|labwc
 # Exits 77 (skipped) when the Debian 13 root cannot be made or the compositor cannot run here.
 # shellcheck source=compositor.sh
@@ -44,6 +45,18 @@ swaylock_with 00ffff
 wait_until 20 wl_every_output 00ffff ||
   fail "a second swaylock did not lock after the first died: $(tail -n 3 "$WORK/swaylock.log")"
 alive "$SWAYLOCK_PID" || fail "the second swaylock ended: $(tail -n 3 "$WORK/swaylock.log")"
+
+step "keys typed on the virtual keyboard reach the lock: swaylock draws its ring"
+ring_drawn() {
+  local output shot=$WORK/ring.png
+  for output in $(wl_outputs); do
+    wl_screenshot "$shot" "$output" || return 1
+    [ $(($(wl_histogram "$shot" | awk '{ n += $1 } END { print n + 0 }') - $(wl_count "$shot" 00ffff))) -ge 1000 ] && return 0
+  done
+  return 1
+}
+wl_type abc
+wait_until 10 ring_drawn || fail "swaylock drew no ring for the keys typed"
 
 wl_stop
 finish_suite
