@@ -26,15 +26,13 @@ start_compositor() {
   PIDS+=("$COMPOSITOR_PID")
   # A case runs in a subshell: one that fails leaves its compositor for the next case to end.
   echo "$COMPOSITOR_PID" >"$WORK/compositor.pid"
-  # picom holds the overlay once it paints; xcompmgr paints on the root and gives no such sign.
-  if [ "$COMPOSITOR" = picom ]; then
-    wait_until 10 grep -q . <("$X_PROBE" overlay) || fail "picom did not start: $(tail -n 3 "$WORK/compositor.log")"
-  else
-    sleep 1
-    alive "$COMPOSITOR_PID" || fail "$COMPOSITOR did not start: $(tail -n 3 "$WORK/compositor.log")"
-  fi
-  sleep 0.3
+  # Either paints once it owns the screen's compositing selection.
+  wait_until 30 "$X_PROBE" compositor || fail "$COMPOSITOR did not start: $(tail -n 3 "$WORK/compositor.log")"
 }
+# What the screen shows under a compositor is its painting: the lock windows show once it has
+# painted them, a frame or more (on a loaded machine, tens of milliseconds) after the server
+# has them on top. The sampler watches from then on.
+lock_painted() { ! desktop_shows; }
 stop_compositor() {
   [ -n "$COMPOSITOR_PID" ] || return 0
   kill "$COMPOSITOR_PID" 2>/dev/null || true
@@ -60,6 +58,7 @@ compositor_case() {
   lock "$mode"
   [ "$when" = during ] && start_compositor
   [ "$when" = killed ] && stop_compositor
+  wait_until 5 lock_painted || fail "$CASE: the desktop still shows 5 s after the lock came up"
   start_sampler 20000
   sleep 0.3
   # A wrong password keeps the lock.
@@ -91,7 +90,8 @@ killed_under_compositor_case() {
   end_leftover_compositor
   lock "$mode"
   start_compositor
-  sleep 0.5
+  # The lock has moved to the root and the compositor paints it.
+  wait_until 5 lock_painted || fail "$CASE: the desktop shows under the compositor"
   local program; program=$(program_pid) || fail "$CASE: no program"
   start_sampler 20000
   sleep 0.2

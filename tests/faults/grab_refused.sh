@@ -10,10 +10,15 @@
 # keyboard the line goes, the box is back, empty, with the focus: the password typed from the
 # keyboard alone (no click) ends the lock.
 #
+# Without Ctrl-Alt-Delete protection the lock holds no keyboard grab of its own (what is typed
+# follows the focus): another client's grab, there when "I'm done" locks, is found all the same
+# and the warning stands until it ends.
+#
 # The same when the lock loses its grab while locked: the X server here has the XKB option
 # grab:break_actions, with which any client breaks every grab (the XF86Ungrab key). Broken
 # alone, the lock takes keyboard and pointer back at once; broken by a client that then holds
-# the keyboard itself, the lock shows the line until it can take it back.
+# the keyboard itself, the lock shows the line until it can take it back. The same option's
+# XF86ClearGrab kills the client holding a grab, the lock program: its guard brings it back.
 # shellcheck source=defence_lib.sh
 source "$(dirname "$0")/defence_lib.sh"
 start_xvfb
@@ -116,14 +121,66 @@ for device in keyboard pointer; do
   done
 done
 
+# Protection off: the options dialog's "More..." and the more-options dialog's first box,
+# unticked, then "I'm done" once another client holds the keyboard (all by the mouse).
+click_at_twips() {
+  local x y info
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  xdotool mousemove $((x + $2 / 15)) $((y + $3 / 15)) click 1
+}
+for mode in a; do
+  case_name="lock screen $mode without Ctrl-Alt-Delete protection while another client holds the keyboard"
+  step "$case_name"
+  mark=$(wc -l <"$LOG")
+  start_karvelo
+  wait_until 10 "$X_PROBE" find Form2 || fail "$case_name: no options dialog"
+  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
+  wait_until 10 "$X_PROBE" find Form4 || fail "$case_name: no more-options dialog"
+  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
+  xdotool key alt+F4
+  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$case_name: the more-options dialog stays"
+  start_helper hold-keyboard
+  HOLDER=$HELPER_PID
+  HOLDER_FILE=$HELPER_FILE
+  click_at_twips "$("$X_PROBE" find Form2)" $((2760 + 855 / 2)) $((480 + 375 / 2))
+  wait_until 5 covered || fail "$case_name: the lock did not cover the screen"
+  expect_warning_while_held "$case_name" "$mode"
+  # (The lock wanted no grab: it said of none that it was refused.)
+  [ "$(said "$mark" "$(refused keyboard)")" = 0 ] || fail "$case_name: protection is still on"
+  stop_helper "$HOLDER"
+  wait_until 3 warning_gone || note_failure "$case_name: the warning stays after the other client let go"
+  if wait_until 3 controls_found; then
+    ! box_holds_text || note_failure "$case_name: the box holds text typed while another program had the keyboard (ink $BOX_INK)"
+  else
+    note_failure "$case_name: no password box once the other client let go"
+  fi
+  unlock_by_keyboard "$mode" karvelo
+  wait_until 10 gone "$KARVELO_PID" || note_failure "$case_name: the password typed without a click did not end the lock"
+  expect_exit "$case_name"
+  end_our_processes
+done
+
 # The lock's grabs broken while it is up (the server's Ungrab action, typed through XTEST
 # while the breaking client holds the server, so that nothing of the lock's runs in between).
 for mode in a b; do
-  for how in alone held; do
+  for how in alone held cleared; do
     case_name="lock screen $mode, its grabs broken ($how)"
     step "$case_name"
     lock "$mode"
-    if [ "$how" = alone ]; then
+    if [ "$how" = cleared ]; then
+      program=$KARVELO_PID
+      xdotool key ctrl+alt+KP_Multiply
+      wait_until 5 gone "$program" || fail "$case_name: XF86ClearGrab did not end the program"
+      wait_until 10 lock_back || fail "$case_name: the guard did not bring the lock back"
+      KARVELO_PID=$(program_pid) || fail "$case_name: no program brought back"
+      warning_gone || note_failure "$case_name: the warning shows though the lock holds the keyboard"
+      unlock_by_keyboard "$mode" "$PASSWORD"
+      wait_until 10 none_of_ours_left || note_failure "$case_name: the lock brought back did not end on its password"
+      end_our_processes
+      continue
+    elif [ "$how" = alone ]; then
       "$X_PROBE" break-grab | grep -qx broken || fail "$case_name: the probe could not break the grabs"
       wait_until 2 keyboard_held || note_failure "$case_name: the lock did not take the keyboard back at once"
       wait_until 2 pointer_held || note_failure "$case_name: the lock did not take the pointer back at once"

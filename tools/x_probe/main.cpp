@@ -49,6 +49,7 @@ const Mode modes[] = {
     {"offer-selection", xprobe::modeOfferSelection, "CLIPBOARD|PRIMARY TEXT: owns the selection and hands out TEXT"},
     {"lock-controls", xprobe::modeLockControls, "[--screen N]: box=X,Y,W,H ok=X,Y,W,H of the password box and its button"},
     {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
+    {"compositor", xprobe::modeCompositor, "[--screen N]: exit 0 if a compositing manager owns the screen's _NET_WM_CM_Sn"},
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
     {"round-trips", xprobe::modeRoundTrips, "MS [--every-ms N]: the X server's round-trip times over MS ms"},
     {"synthetic", xprobe::modeSynthetic, "click X Y | moves X Y COUNT: a click or pointer moves sent with XSendEvent"},

@@ -47,6 +47,7 @@ int modeGrabWatch(Display*, Args&);
 int modeOfferSelection(Display*, Args&);
 int modeLockControls(Display*, Args&);
 int modeOverlay(Display*, Args&);
+int modeCompositor(Display*, Args&);
 int modeShows(Display*, Args&);
 // round_trips.cpp
 int modeRoundTrips(Display*, Args&);

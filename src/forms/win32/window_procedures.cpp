@@ -315,6 +315,14 @@ bool Win32Backend::childMessage(ChildWindow& cw, UINT msg, WPARAM wp, LPARAM lp,
                 deliver([&](Engine& e) { e.userKey(control, key); });
                 return true;
             }
+            // The arrow keys go round an option group in the runtime's order, selecting as
+            // they go.
+            if (control.kind() == ControlKind::OptionButton &&
+                (wp == VK_UP || wp == VK_DOWN || wp == VK_LEFT || wp == VK_RIGHT)) {
+                const Key key = wp == VK_UP ? Key::Up : wp == VK_DOWN ? Key::Down : wp == VK_LEFT ? Key::Left : Key::Right;
+                deliver([&](Engine& e) { e.userKey(control, key); });
+                return true;
+            }
             if (wp == VK_RETURN) {
                 // Enter on a lock screen's button checks the password as a click does.
                 if (control.kind() == ControlKind::CommandButton && delayedCheck(control)) return true;

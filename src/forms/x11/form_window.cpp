@@ -476,6 +476,16 @@ bool FormWindow::handleKey() {
         if (focus) engine().userKey(*focus, (state & FL_SHIFT) ? Key::BackTab : Key::Tab);
         return true;
     }
+    // The arrow keys go round an option group in the runtime's order, selecting as they go
+    // (FLTK's own arrow navigation would move to whatever widget lies that way).
+    if (focus && focus->kind() == ControlKind::OptionButton && !(state & (FL_CTRL | FL_ALT | FL_META))) {
+        const bool up = key == FL_Up || key == FL_Left;
+        if (up || key == FL_Down || key == FL_Right) {
+            const Key arrow = key == FL_Up ? Key::Up : key == FL_Left ? Key::Left : key == FL_Down ? Key::Down : Key::Right;
+            engine().userKey(*focus, arrow);
+            return true;
+        }
+    }
     if ((key == FL_Enter || key == FL_KP_Enter) && focus) {
         if (isLockButton(*focus)) backend_.pressLockButton(*focus, true);
         else engine().userKey(*focus, Key::Enter);

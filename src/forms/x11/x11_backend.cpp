@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "forms/x11/form_window.h"
+#include "forms/x11/screen_dpi.h"
+#include "forms/x11/widgets/look.h"
 #include "forms/x11/widgets/message_box.h"
 #include "forms/x11/widgets/popup_menu.h"
 #include "forms/x11/x_errors.h"
@@ -28,7 +30,9 @@ X11Backend::X11Backend(Display* display)
     // The program's X error policy (x_errors.h): errors racing with other clients dropped, any
     // other said on stderr; none ends the program.
     installErrorHandler();
-    FL_NORMAL_SIZE = 12;
+    // Before any form is laid out: twips, fonts and fixed sizes follow the screen's density.
+    setScreenDpi(screenDpi(display));
+    FL_NORMAL_SIZE = scaled(12);
     // Families the design-time tables name; fontconfig picks a face of the same widths where
     // one is installed (Liberation, or URW's), else its default of that kind.
     Fl::set_font(FL_HELVETICA, " Arial");
@@ -67,6 +71,8 @@ Size X11Backend::screenPixels() {
     const Rect r = firstMonitor();
     return {static_cast<double>(r.w), static_cast<double>(r.h)};
 }
+
+double X11Backend::twipsPerPixel() { return x11::twipsPerPixel(); }
 
 Size X11Backend::frameExtra(BorderStyle style) {
     return style == BorderStyle::FixedToolWindow && wmRunning_ ? ToolFrame::extra(twipsPerPixel()) : Size{0, 0};

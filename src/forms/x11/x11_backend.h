@@ -47,6 +47,8 @@ public:
     Engine& engine() const { return *engine_; }
 
     Size screenPixels() override;
+    // 1440 over the screen's dots per inch (15 at 96; see screen_dpi.h).
+    double twipsPerPixel() override;
     Size frameExtra(BorderStyle style) override;
     std::uintptr_t createWindow(Form& form) override;
     void destroyWindow(Form& form) override;

@@ -30,8 +30,8 @@ Fl_Widget* makeKeyboardWarning() {
 
 KeyboardWarningSize keyboardWarningSize(Fl_Widget& warning, int minHeight) {
     fl_font(warning.labelfont(), warning.labelsize());
-    const int width = static_cast<int>(fl_width(kKeyboardWarning)) + 2 * kPadding;
-    const int height = std::max(minHeight, fl_height() + kPadding);
+    const int width = static_cast<int>(fl_width(kKeyboardWarning)) + 2 * scaled(kPadding);
+    const int height = std::max(minHeight, fl_height() + scaled(kPadding));
     return {width, height};
 }
 

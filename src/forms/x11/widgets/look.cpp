@@ -7,9 +7,21 @@
 
 namespace forms::x11 {
 
-int toPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+namespace {
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kDesignDpi = 96.0;
+double dpi = kDesignDpi;
+}  // namespace
 
-double toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+void setScreenDpi(double value) { dpi = value; }
+double screenDpi() { return dpi; }
+double twipsPerPixel() { return kTwipsPerInch / dpi; }
+
+int toPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel())); }
+
+double toTwips(int pixels) { return pixels * twipsPerPixel(); }
+
+int scaled(int pixelsAt96) { return static_cast<int>(std::lround(pixelsAt96 * dpi / kDesignDpi)); }
 
 FltkFont toFltkFont(const Font& font) {
     constexpr double kDefaultPoints = 8.25;
@@ -18,7 +30,7 @@ FltkFont toFltkFont(const Font& font) {
     // The system's sans face is about a tenth narrower than the Arial-like faces at hand;
     // captions sized for it fit their boxes a size smaller.
     const double scale = serif ? 1.0 : 0.9;
-    const auto size = static_cast<Fl_Fontsize>(std::lround(points * 96.0 / 72.0 * scale));
+    const auto size = static_cast<Fl_Fontsize>(std::lround(points * dpi / 72.0 * scale));
     Fl_Font face = serif ? FL_TIMES : FL_HELVETICA;
     if (font.bold) face = serif ? FL_TIMES_BOLD : FL_HELVETICA_BOLD;
     return {face, size};
