@@ -15,7 +15,7 @@ package_packages=(dpkg-dev file)
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2), under a compositor
 # (picom, xcompmgr), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
 # real compositor (sway headless with XWayland; wev, wtype and grim).
-test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils imagemagick openbox fonts-liberation
+test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils x11-xkb-utils util-linux imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
   sway xwayland wev wtype grim)
 

@@ -306,6 +306,23 @@ Control* Engine::nextInTabOrder(Form& form, Control* from, bool backward) const 
     return from;
 }
 
+// The option buttons of a form are one group (as the tab order treats them): the arrow keys go
+// round them in tab order, passing over those that cannot take input.
+OptionButton* Engine::nextInGroup(OptionButton& from, bool backward) const {
+    std::vector<OptionButton*> group;
+    for (Control* c : tabOrder(from.parent()))
+        if (auto* option = dynamic_cast<OptionButton*>(c)) group.push_back(option);
+    const auto at = std::find(group.begin(), group.end(), &from);
+    if (at == group.end()) return nullptr;
+    const std::size_t n = group.size();
+    const auto start = static_cast<std::size_t>(at - group.begin());
+    for (std::size_t step = 1; step < n; ++step) {
+        OptionButton* option = group[(backward ? start + n - step : start + step) % n];
+        if (canReceiveInput(*option)) return option;
+    }
+    return nullptr;
+}
+
 // --- message boxes and menus
 
 void Engine::messageBox(const std::string& text) {
@@ -461,8 +478,14 @@ void Engine::userKey(Control& control, Key key) {
         setFocus(control);
         if (key == Key::Tab || key == Key::BackTab) {
             if (Control* next = nextInTabOrder(control.parent(), &control, key == Key::BackTab)) setFocus(*next);
-        } else if (control.kind() == ControlKind::CommandButton && control.Click) {
-            control.Click();
+        } else if (key == Key::Enter) {
+            if (control.kind() == ControlKind::CommandButton && control.Click) control.Click();
+        } else if (auto* option = dynamic_cast<OptionButton*>(&control)) {
+            // An arrow: the next one of the group takes the focus and is selected, as a click does.
+            if (OptionButton* next = nextInGroup(*option, key == Key::Up || key == Key::Left)) {
+                setFocus(*next);
+                next->select(true);
+            }
         }
     });
 }

@@ -20,8 +20,10 @@ namespace forms {
 // Thrown by End to unwind the handler that called it; caught only by the Engine.
 struct ProgramEnd {};
 
-// Tab moves the focus forward in tab order, BackTab (Shift+Tab) backward, by one rule.
-enum class Key { Enter, Tab, BackTab };
+// Tab moves the focus forward in tab order, BackTab (Shift+Tab) backward, by one rule. The
+// arrow keys on an option button move to the next (Down, Right) or previous (Up, Left) option
+// button of its group and select it; on other controls they are the control's own business.
+enum class Key { Enter, Tab, BackTab, Up, Down, Left, Right };
 
 class Engine {
 public:
@@ -140,6 +142,7 @@ private:
     void scheduleTimer(Timer& timer);
     Control* firstFocusable(Form& form) const;
     Control* nextInTabOrder(Form& form, Control* from, bool backward) const;
+    OptionButton* nextInGroup(OptionButton& from, bool backward) const;
 
     Backend& backend_;
     Engine* previous_ = nullptr;

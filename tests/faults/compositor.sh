@@ -26,15 +26,13 @@ start_compositor() {
   PIDS+=("$COMPOSITOR_PID")
   # A case runs in a subshell: one that fails leaves its compositor for the next case to end.
   echo "$COMPOSITOR_PID" >"$WORK/compositor.pid"
-  # picom holds the overlay once it paints; xcompmgr paints on the root and gives no such sign.
-  if [ "$COMPOSITOR" = picom ]; then
-    wait_until 10 grep -q . <("$X_PROBE" overlay) || fail "picom did not start: $(tail -n 3 "$WORK/compositor.log")"
-  else
-    sleep 1
-    alive "$COMPOSITOR_PID" || fail "$COMPOSITOR did not start: $(tail -n 3 "$WORK/compositor.log")"
-  fi
-  sleep 0.3
+  # Either paints once it owns the screen's compositing selection.
+  wait_until 30 "$X_PROBE" compositor || fail "$COMPOSITOR did not start: $(tail -n 3 "$WORK/compositor.log")"
 }
+# What the screen shows under a compositor is its painting: the lock windows show once it has
+# painted them, a frame or more (on a loaded machine, tens of milliseconds) after the server
+# has them on top. The sampler watches from then on.
+lock_painted() { ! desktop_shows; }
 stop_compositor() {
   [ -n "$COMPOSITOR_PID" ] || return 0
   kill "$COMPOSITOR_PID" 2>/dev/null || true
@@ -60,6 +58,7 @@ compositor_case() {
   lock "$mode"
   [ "$when" = during ] && start_compositor
   [ "$when" = killed ] && stop_compositor
+  wait_until 5 lock_painted || fail "$CASE: the desktop still shows 5 s after the lock came up"
   start_sampler 20000
   sleep 0.3
   # A wrong password keeps the lock.
@@ -83,14 +82,29 @@ compositor_case() {
   [ "$grown" -lt 64 ] || fail "$CASE: the X server's peak memory grew by $grown MiB"
 }
 
+# Right below the lock screen FORM's window at the root, a full-screen window of another client
+# (the guard's cover).
+guard_cover_below() {
+  "$X_PROBE" covers --clients --where | awk -v form="$1" '
+    $3 == "in=root" { if ($1 == form && below_client != "" && below_client != $2) found = 1; below_client = $2; next }
+    { below_client = "" }
+    END { exit !found }'
+}
+
 # A compositor came during the lock (the lock windows moved to the root), then the program is
-# killed: the guard's cover follows them there, and the lock it brings back takes its password.
+# killed: the guard's cover follows them there, and the lock it brings back takes its password
+# from the keyboard alone (no click).
 killed_under_compositor_case() {
   local mode=$1
   end_leftover_compositor
   lock "$mode"
   start_compositor
-  sleep 0.5
+  # The lock has moved to the root, the guard's cover with it (told by the program, a step
+  # each on a loaded machine), and the compositor paints it.
+  local form=Form1
+  [ "$mode" = b ] && form=Form3
+  wait_until 10 guard_cover_below "$form" || fail "$CASE: the guard's cover did not follow the lock to the root: $("$X_PROBE" covers --clients --where | paste -sd ' ')"
+  wait_until 5 lock_painted || fail "$CASE: the desktop shows under the compositor"
   local program; program=$(program_pid) || fail "$CASE: no program"
   start_sampler 20000
   sleep 0.2
@@ -102,8 +116,8 @@ killed_under_compositor_case() {
   step "  $SAMPLE"
   expect_unexposed "$CASE"
   local restarted; restarted=$(program_pid) || fail "$CASE: no restarted program"
-  unlock_here "$mode" "$PASSWORD"
-  wait_until 10 gone "$restarted" || fail "$CASE: the right password did not end the restarted lock"
+  unlock_by_keyboard "$mode" "$PASSWORD"
+  wait_until 10 gone "$restarted" || fail "$CASE: the right password typed without a click did not end the restarted lock"
   wait_until 5 nothing_of_ours_left || fail "$CASE: processes of ours are left"
   stop_compositor
 }

@@ -10,7 +10,8 @@
 #   - keyboard and pointer never come free while the program is still there (a program that
 #     fails lets nothing go itself: the server does, as it ends, and the guard takes them);
 #   - keyboard and pointer are held again within 50 ms of the end;
-#   - a new lock screen is up within 1 s and takes the right password;
+#   - a new lock screen is up within 1 s and takes the right password from the keyboard alone
+#     (no click: its box has the focus; after the out-of-memory case, with the mouse);
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
 # Killed at its first frame, before the module has loaded, the lock comes back the same way.
 # With no lock screen up the same end leaves nothing behind. Then the guard itself is killed:
@@ -122,8 +123,8 @@ for mode in a b; do
 
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
-      unlock "$mode" pw
-      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      if [ "$kind" = oom ]; then unlock "$mode" pw; else unlock_by_keyboard "$mode" pw; fi
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password (typed without a click): $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       pointer_free || note_failure "$case_name: the pointer is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
@@ -162,8 +163,8 @@ for mode in a b; do
     rm -f "$WORK"/ld-debug.*
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
-      unlock "$mode" pw
-      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"
+      unlock_by_keyboard "$mode" pw
+      wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password (typed without a click): $(our_processes)"
       keyboard_free || note_failure "$case_name: the keyboard is held after the right password"
       expect "$case_name: the panel is not shown again" mapped "$PANEL"
     else
@@ -261,8 +262,11 @@ fi
 # The guard's descriptor limit lowered to 8 (as a ulimit -n 8 session would give it): every
 # program it restarts fails before its lock can stay up. After three attempts the guard asks
 # for the password on its own cover; the screen stays covered and the keyboard held all along,
-# the right password sent as synthetic keys or a wrong one typed changes nothing, the right
-# one typed gives the desktop back.
+# the right password sent as synthetic keys or a wrong one typed changes nothing. Its grabs
+# broken by the server (grab:break_actions) and the keyboard taken by another client at once,
+# the prompt asks for nothing but says another program has the keyboard, and what is typed
+# goes there; the moment that client lets go the guard holds the keyboard again and asks
+# again. The right password typed then gives the desktop back.
 case_name="restarts stopped by a descriptor limit"
 step "$case_name"
 start_karvelo '\pw\Marquee\a'
@@ -294,6 +298,27 @@ else
     if ! { guard_pid >/dev/null && keyboard_held; }; then
       note_failure "$case_name: a wrong password (another case) ended the lock"
     fi
+    # The prompt's first line, as the screen shows it.
+    prompt_line() { import -window root -crop 1024x40+0+36 "$WORK/prompt-$1.png"; }
+    prompt_line asking
+    prompt_says() { prompt_line now && compare -metric AE "$WORK/prompt-$1.png" "$WORK/prompt-now.png" null: 2>/dev/null; }
+    prompt_changed() { ! prompt_says asking; }
+    setxkbmap -option grab:break_actions || fail "$case_name: the XKB option grab:break_actions cannot be set"
+    start_helper break-grab --hold-keyboard
+    if [ "$HELPER_OUT" = "broken held" ]; then
+      holder=$HELPER_PID
+      wait_until 3 prompt_changed || note_failure "$case_name: the prompt still asks for the password while another program has the keyboard"
+      xdotool type --delay 15 "pw"
+      xdotool key Return
+      wait_until 5 grep -q '^key ' "$HELPER_FILE" || note_failure "$case_name: what was typed did not reach the other program"
+      guard_pid >/dev/null || note_failure "$case_name: the guard ended while another program had the keyboard"
+      stop_helper "$holder"
+      wait_until 3 keyboard_held || note_failure "$case_name: the guard did not take the keyboard back"
+      wait_until 3 prompt_says asking || note_failure "$case_name: the prompt does not ask again once the guard holds the keyboard"
+    else
+      note_failure "$case_name: the probe could not break the guard's grabs and hold the keyboard ($HELPER_OUT)"
+    fi
+    setxkbmap -option ''
     xdotool type --delay 15 "pw"
     xdotool key Return
     wait_until 10 none_of_ours_left || note_failure "$case_name: processes left after the right password: $(our_processes)"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "forms/x11/atoms.h"
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
 
 namespace {
 

@@ -5,6 +5,13 @@
 # starts. The lock it starts takes that password; a final CR LF is not part of it; a
 # descriptor that cannot be read is one line on stderr and status 2; and the plain command
 # line form works as before.
+#
+# Nor is the password in a core file or in reach of another process's reads of memory: the
+# program and its guard run without a core limit and are not dumpable from their start (and a
+# program the guard restarts as well). Another process of the same user without privileges
+# reads the memory of a child of its own but not theirs; a crash with core files allowed, in a
+# folder where the kernel would write them, leaves none, and the guard still brings the lock
+# back, which the password typed from the keyboard alone then ends.
 # shellcheck source=../lib/x_suite.sh
 source "$(dirname "$0")/../lib/x_suite.sh"
 start_xvfb
@@ -52,6 +59,58 @@ status=0
 [ "$status" = 2 ] || note_failure "an unreadable descriptor ended with status $status, not 2"
 [ "$(wc -l <"$WORK/bad-fd.err")" = 1 ] || note_failure "an unreadable descriptor: stderr was [$(cat "$WORK/bad-fd.err")]"
 ! covered || note_failure "an unreadable descriptor left the screen covered"
+
+# Another process of the same user. As root both the lock and the reader give up every
+# capability first: root's own processes may read anything, and none may read a process that
+# holds capabilities it lacks, whatever that process allows. (Runs in place of the subshell it
+# is called in.)
+unprivileged() {
+  if [ "$(id -u)" = 0 ]; then
+    exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- "$@"
+  fi
+  exec "$@"
+}
+reader() { (unprivileged "$X_PROBE" "$@"); }
+core_limit() { awk '/^Max core file size/ { print $5 "/" $6 }' "/proc/$1/limits"; }
+# keeps_secrets WHAT PID...: each process has no core limit and its memory is out of the
+# reader's reach, while the reader reads its own child's.
+keeps_secrets() {
+  local what=$1 pid out; shift
+  for pid in "$@"; do
+    [ "$(core_limit "$pid")" = 0/0 ] || note_failure "$what: process $pid may write a core file ($(core_limit "$pid"))"
+  done
+  out=$(reader read-memory "$SECRET" "$@")
+  case $(field "$out" control) in '' | 0 | unreadable) fail "$what: the reader cannot read even its own child ($out)" ;; esac
+  for pid in "$@"; do
+    [ "$(field "$out" "$pid")" = unreadable ] || note_failure "$what: another process reads the memory of $pid ($out)"
+  done
+  # What root still reads (the copies of the password the process holds), for the record.
+  [ "$(id -u)" = 0 ] && step "  copies of the password in memory: $("$X_PROBE" read-memory "$SECRET" "$@")"
+  return 0
+}
+core_pattern=$(cat /proc/sys/kernel/core_pattern)
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
+for mode in a b; do
+  step "lock screen $mode: no core file, no memory read by another process (core pattern $core_pattern, limit $(ulimit -c))"
+  cores="$WORK/cores.$mode"
+  mkdir -p "$cores"
+  # Started in the folder where a relative core pattern puts a crashed process's core.
+  (cd "$cores" && unprivileged "$KARVELO" --auto-start-fd 0 < <(printf '%s\n' "\\$SECRET\\Gone fishing\\$mode")) >>"$LOG" 2>&1 &
+  KARVELO_PID=$!
+  PIDS+=("$KARVELO_PID")
+  expect "lock screen $mode: no lock" locked
+  expect "lock screen $mode: no guard" guard_pid
+  keeps_secrets "lock screen $mode" "$KARVELO_PID" "$(guard_pid)"
+  kill -SEGV "$KARVELO_PID"
+  wait "$KARVELO_PID" 2>/dev/null || true
+  wait_until 10 lock_back || fail "lock screen $mode: the guard did not bring the lock back after SIGSEGV"
+  [ -z "$(ls -A "$cores")" ] || note_failure "lock screen $mode: the crash left a core: $(ls -A "$cores")"
+  restarted=$(program_pid) || fail "lock screen $mode: no restarted program"
+  keeps_secrets "lock screen $mode, restarted" "$restarted" "$(guard_pid)"
+  unlock_by_keyboard "$mode" "$SECRET"
+  wait_until 10 none_of_ours_left || note_failure "lock screen $mode: the restarted lock did not end on its password"
+done
+ulimit -c 0
 
 step "the plain command line form works as before"
 start_karvelo "\\$SECRET\\Gone fishing\\a"

@@ -58,14 +58,17 @@ expect() { local what=$1; shift; wait_until 10 "$@" || fail "$what"; }
 
 # --- the X server and a window manager -----------------------------------------------
 
-# start_xvfb [--size WxH] [--screens N] [--wm PROGRAM]: a private Xvfb with Composite (on
-# :N, exported as DISPLAY), N screens of the size (1024x768). Runs the window manager given, or
-# KARVELO_E2E_WM when set, and waits until it manages windows.
+# start_xvfb [--size WxH] [--screens N] [--dpi N] [--wm PROGRAM]: a private Xvfb with Composite
+# (on :N, exported as DISPLAY), N screens of the size (1024x768) at N dots an inch (96, the
+# forms' design-time density: Xvfb's own default is 100, and the lock lays its forms out at the
+# server's). Runs the window manager given, or KARVELO_E2E_WM when set, and waits until it
+# manages windows.
 start_xvfb() {
-  local size="${SCREEN_W}x${SCREEN_H}" screens=1 wm=${KARVELO_E2E_WM:-}
+  local size="${SCREEN_W}x${SCREEN_H}" screens=1 dpi=96 wm=${KARVELO_E2E_WM:-}
   while [ $# -gt 0 ]; do
     case $1 in
       --size) size=$2; shift 2 ;;
+      --dpi) dpi=$2; shift 2 ;;
       --screens) screens=$2; shift 2 ;;
       --wm) wm=$2; shift 2 ;;
       *) fail "start_xvfb: unknown option $1" ;;
@@ -80,7 +83,7 @@ start_xvfb() {
   # -noreset: a server that resets when its last client goes refuses connections meanwhile,
   # and a tool that dies right after starting the lock (xss-lock without logind) is often
   # that last client.
-  Xvfb -displayfd 9 "${args[@]}" +extension Composite -nolisten tcp -noreset 9>"$fdfile" >>"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 "${args[@]}" -dpi "$dpi" +extension Composite -nolisten tcp -noreset 9>"$fdfile" >>"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_until 30 grep -q . "$fdfile" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   DISPLAY=":$(head -n1 "$fdfile")"
@@ -297,6 +300,25 @@ unlock() {
   local below=40
   [ "$mode" = b ] && below=56
   xdotool mousemove $((SCREEN_W / 2)) $((SCREEN_H / 2 + below)) click 1
+}
+
+# The same from the keyboard alone, as a person without a mouse (or whose pointer moves but
+# cannot click) does it: the box has the focus as the lock screen comes up, after a relock and
+# the moment the lock holds a keyboard another program had; Ctrl+A and Backspaces empty it,
+# Tab goes to "Ok" and Return presses it. The screen-saver lock's prompt still opens on the
+# pointer's moves (nothing else opens it); no click is made.
+unlock_by_keyboard() {
+  local mode=$1 password=$2 i
+  if [ "$mode" = b ]; then
+    for _ in 1 2 3 4 5; do
+      for i in $(seq 1 45); do xdotool mousemove $((60 + i * 3)) $((60 + (i % 2) * 5)); done
+      wait_until 1 "$X_PROBE" lock-controls && break
+    done
+  fi
+  # shellcheck disable=SC2046  # one word per key on purpose
+  xdotool key --delay 0 ctrl+a BackSpace End $(printf 'BackSpace %.0s' $(seq 1 80))
+  xdotool type --delay 15 "$password"
+  xdotool key Tab Return
 }
 
 # --- clean-up -------------------------------------------------------------------------

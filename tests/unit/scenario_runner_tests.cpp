@@ -123,7 +123,7 @@ TEST(ScenarioRunner, LinesItCannotCarryOutAreErrorsAndTheFileGoesOn) {
         {"mousedown Panel 3", "bad button '3': 1 left, 2 right, 4 middle"},
         {"mousedown Panel 0", "bad button '0': must be 1 to 4"},
         {"menu Panel.Command1", "Panel.Command1 is not a menu item"},
-        {"key Panel.Text1 Escape", "unknown key 'Escape' (Enter, Tab or BackTab)"},
+        {"key Panel.Text1 Escape", "unknown key 'Escape' (Enter, Tab, BackTab, Up, Down, Left or Right)"},
         {"wait -5", "bad milliseconds '-5': must be 0 to 86400000"},
         {"wait", "missing milliseconds MS"},
         {"screen 800 600", "screen after start: set-up comes before start"},

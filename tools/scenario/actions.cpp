@@ -153,7 +153,7 @@ void wait(Subject& subject, Words& words) {
 
 void key(Subject& subject, Words& words) {
     const auto target = words.word("FORM.CONTROL");
-    const auto keyWord = words.word("key (Enter, Tab or BackTab)");
+    const auto keyWord = words.word("key (Enter, Tab, BackTab, Up, Down, Left or Right)");
     words.end();
     Engine& engine = subject.engine();
     Control& control = controlNamed(engine, target);
@@ -161,7 +161,11 @@ void key(Subject& subject, Words& words) {
     if (keyWord == "Enter") pressed = forms::Key::Enter;
     else if (keyWord == "Tab") pressed = forms::Key::Tab;
     else if (keyWord == "BackTab") pressed = forms::Key::BackTab;
-    else throw LineError{"unknown key '" + std::string(keyWord) + "' (Enter, Tab or BackTab)"};
+    else if (keyWord == "Up") pressed = forms::Key::Up;
+    else if (keyWord == "Down") pressed = forms::Key::Down;
+    else if (keyWord == "Left") pressed = forms::Key::Left;
+    else if (keyWord == "Right") pressed = forms::Key::Right;
+    else throw LineError{"unknown key '" + std::string(keyWord) + "' (Enter, Tab, BackTab, Up, Down, Left or Right)"};
     activateFirst(engine, control.parent());
     engine.userKey(control, pressed);
 }

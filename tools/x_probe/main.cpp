@@ -20,7 +20,7 @@ struct Mode {
 const Mode modes[] = {
     {"locked", xprobe::modeLocked, "exit 0 if the screen is covered and the keyboard cannot be grabbed"},
     {"covered", xprobe::modeCovered, "exit 0 if a viewable full-screen window is on top of everything"},
-    {"covers", xprobe::modeCovers, "[--clients] a line per viewable full-screen window, bottom to top: its WM_CLASS instance"},
+    {"covers", xprobe::modeCovers, "[--clients] [--where] a line per viewable full-screen window, bottom to top: its WM_CLASS instance (its client; in=root or in=overlay)"},
     {"keyboard-free", xprobe::modeKeyboardFree, "exit 0 if this client can grab the keyboard (let go at once)"},
     {"grab-keyboard", xprobe::modeKeyboardFree, "the same as keyboard-free"},
     {"pointer-free", xprobe::modePointerFree, "exit 0 if this client can grab the pointer (let go at once)"},
@@ -49,12 +49,15 @@ const Mode modes[] = {
     {"offer-selection", xprobe::modeOfferSelection, "CLIPBOARD|PRIMARY TEXT: owns the selection and hands out TEXT"},
     {"lock-controls", xprobe::modeLockControls, "[--screen N]: box=X,Y,W,H ok=X,Y,W,H of the password box and its button"},
     {"overlay", xprobe::modeOverlay, "[--screen N]: the Composite overlay window's id while held, else none"},
+    {"compositor", xprobe::modeCompositor, "[--screen N]: exit 0 if a compositing manager owns the screen's _NET_WM_CM_Sn"},
     {"shows", xprobe::modeShows, "[--screen N] [--colour RRGGBB]: exit 0 if the screen shows the colour now"},
     {"round-trips", xprobe::modeRoundTrips, "MS [--every-ms N]: the X server's round-trip times over MS ms"},
     {"synthetic", xprobe::modeSynthetic, "click X Y | moves X Y COUNT: a click or pointer moves sent with XSendEvent"},
     {"send-keys", xprobe::modeSendKeys, "TEXT: TEXT and Return as synthetic keys (XSendEvent) to the overlay's windows and the focus"},
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
+    {"break-grab", xprobe::modeBreakGrab, "[--hold-keyboard]: breaks every grab (XF86Ungrab, XTEST) holding the server; keeps the keyboard"},
+    {"read-memory", xprobe::modeReadMemory, "TEXT PID...: copies of TEXT readable in each process's memory (and a child's of its own)"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };
 

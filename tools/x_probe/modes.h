@@ -47,6 +47,7 @@ int modeGrabWatch(Display*, Args&);
 int modeOfferSelection(Display*, Args&);
 int modeLockControls(Display*, Args&);
 int modeOverlay(Display*, Args&);
+int modeCompositor(Display*, Args&);
 int modeShows(Display*, Args&);
 // round_trips.cpp
 int modeRoundTrips(Display*, Args&);
@@ -60,5 +61,9 @@ int modeSocketFlood(Display*, Args&);
 int modeLockTime(Display*, Args&);
 // focus_thief.cpp
 int modeFocusThief(Display*, Args&);
+// grab_break.cpp
+int modeBreakGrab(Display*, Args&);
+// read_memory.cpp
+int modeReadMemory(Display*, Args&);
 
 }  // namespace xprobe

@@ -22,8 +22,9 @@ std::string formName(Display* display, Window window) {
     return name;
 }
 
+// where: the layer's name to say of each window, or null.
 void addCovers(Display* display, Window parent, Window overlay, const XWindowAttributes& rootAttrs, bool clients,
-               std::string& out) {
+               const char* where, std::string& out) {
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
     unsigned int n = 0;
@@ -33,13 +34,14 @@ void addCovers(Display* display, Window parent, Window overlay, const XWindowAtt
         if (!XGetWindowAttributes(display, children[i], &a)) continue;
         if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
         if (children[i] == overlay) {
-            addCovers(display, overlay, 0, rootAttrs, clients, out);
+            addCovers(display, overlay, 0, rootAttrs, clients, where ? "overlay" : nullptr, out);
             continue;
         }
         if (a.x > 0 || a.y > 0 || a.x + a.width < rootAttrs.width || a.y + a.height < rootAttrs.height) continue;
         out += formName(display, children[i]);
         // Which connection made it: the bits of a resource id above a client's own 21.
         if (clients) out += " client=" + std::to_string(children[i] >> 21);
+        if (where) out += std::string(" in=") + where;
         out += '\n';
     }
     if (children) XFree(children);
@@ -49,15 +51,16 @@ void addCovers(Display* display, Window parent, Window overlay, const XWindowAtt
 
 int modeCovers(Display* display, Args& args) {
     const bool clients = takeFlag(args, "--clients");
+    const bool where = takeFlag(args, "--where");
     const Window root = DefaultRootWindow(display);
     XWindowAttributes rootAttrs{};
     XGetWindowAttributes(display, root, &rootAttrs);
     XGrabServer(display);
     std::string out;
     const Window overlay = overlayWindow(display, DefaultScreen(display));
-    addCovers(display, root, overlay, rootAttrs, clients, out);
+    addCovers(display, root, overlay, rootAttrs, clients, where ? "root" : nullptr, out);
     // The root does not list the overlay; what it holds is above all of the root's children.
-    if (overlay) addCovers(display, overlay, 0, rootAttrs, clients, out);
+    if (overlay) addCovers(display, overlay, 0, rootAttrs, clients, where ? "overlay" : nullptr, out);
     XUngrabServer(display);
     XSync(display, False);
     std::fputs(out.c_str(), stdout);

@@ -9,24 +9,15 @@
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/event_loop.h"
 #include "forms/wayland/hybrid_run.h"
+#include "forms/wayland/program_run.h"
 #include "forms/wayland/wayland_backend.h"
 #include "forms/wayland/wayland_start.h"
 #include "forms/x11/launch/command_line.h"
 #include "forms/x11/launch/signals.h"
-#include "forms/x11/shared/resume_record.h"
 #include "startup/program.h"
 
 namespace forms::wayland {
 namespace {
-
-void startProgram(karvelo::Program& program, const WaylandStart& start) {
-    if (const forms::x11::ResumeRecord* resume = start.resume) {
-        program.startResumed({std::string(resume->password, resume->passwordLength),
-                              std::string(resume->marquee, resume->marqueeLength), std::string(1, resume->mode)});
-    } else {
-        program.start();
-    }
-}
 
 // No X server: the Wayland program's own loop, and only the lock screens can be shown.
 int runNative(Connection& connection, forms::x11::SignalPipe& signals, const WaylandStart& start) {
@@ -35,6 +26,8 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
     backend.refuseOtherForms();
     karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
+    GuardFollow guard(start.guardFd, program, backend, loop);
+    backend.synced = [&guard] { guard.follow(); };
     loop.watch(signals.fd(), [&] {
         if (signals.drain()) program.engine().guarded([&] { program.endFromOutside(); });
     });
@@ -54,6 +47,8 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
         });
     }
     program.engine().guarded([&] { backend.giveBack(); });
+    guard.ended(program.engine().endedByFault());
+    backend.synced = nullptr;
     loop.unwatch(connection.fd());
     loop.unwatch(signals.fd());
     return backend.exitStatus().value_or(program.exitStatus());

@@ -1,5 +1,7 @@
 #include "forms/wayland/hybrid_backend.h"
 
+#include "lock/lock_screen.h"
+
 namespace forms::wayland {
 
 HybridBackend::HybridBackend(forms::x11::X11Backend& x11, WaylandBackend& wayland)
@@ -11,7 +13,7 @@ Backend& HybridBackend::side(const Form& form) {
 }
 
 std::uintptr_t HybridBackend::createWindow(Form& form) {
-    if (form.borderStyle() == BorderStyle::None) {
+    if (lock::isLockScreenShape(form)) {
         lockScreens_.insert(&form);
         return wayland_.createWindow(form);
     }

@@ -4,7 +4,7 @@
 // taken), with the pointer's display counter kept on the Wayland side as well, where it hides
 // the pointer over the lock's surfaces.
 #include "forms/wayland/wayland_desktop.h"
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
 
 namespace forms::wayland {
 

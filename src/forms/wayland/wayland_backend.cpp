@@ -12,7 +12,7 @@
 #include "forms/wayland/lock/form_output.h"
 #include "forms/wayland/lock/lock_screen_rule.h"
 #include "forms/wayland/lock/refusal.h"
-#include "forms/x11/shared/lock_limits.h"
+#include "lock/lock_limits.h"
 
 namespace forms::wayland {
 namespace {
@@ -37,11 +37,6 @@ WaylandBackend::WaylandBackend(Connection& connection, Loop& loop)
       loop_(loop),
       timer_(loop, [this] {
           if (engine_ && !ended_) engine_->runDueTimers(nowMs());
-      }),
-      checkDue_(loop, [this] {
-          Control* button = pendingCheck_;
-          pendingCheck_ = nullptr;
-          if (button) runLockCheck(*button, pendingByEnter_);
       }) {
     connection_.outputReady = [this](Output& o) { onOutputReady(o); };
     connection_.outputGone = [this](Output& o) { onOutputGone(o); };
@@ -170,6 +165,7 @@ void WaylandBackend::sync() {
         endLock();
     }
     render();
+    if (synced) synced();
 }
 
 void WaylandBackend::startLock(Form& form) {
@@ -234,8 +230,7 @@ void WaylandBackend::endLock() {
         if (lockChanged) lockChanged(false);
     }
     lock_.reset();
-    pendingCheck_ = nullptr;
-    checkDue_.disarm();
+    checkGate_.cancel();
     formScene_.reset();
     groundScene_.reset();
     shownForm_ = nullptr;
@@ -322,8 +317,7 @@ void WaylandBackend::end(int status) {
 }
 
 void WaylandBackend::giveBack() {
-    pendingCheck_ = nullptr;
-    checkDue_.disarm();
+    checkGate_.cancel();
     timer_.disarm();
     if (leaveLocked_ || connection_.broken()) return;
     endLock();
@@ -369,7 +363,7 @@ void WaylandBackend::keyPressed(const KeyStroke& key) {
 void WaylandBackend::editText(TextBox& box, LineKey key, const std::string& typed) {
     std::string text = box.text();
     std::size_t cursor = marks_.cursor;
-    const bool changed = editLine(text, cursor, key, typed, forms::x11::kMaxLockText);
+    const bool changed = editLine(text, cursor, key, typed, lock::kMaxLockText);
     marks_.cursor = cursor;
     if (changed) {
         editing_ = true;
@@ -459,15 +453,7 @@ void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t button, bo
 // --- the lock screens' password checks
 
 void WaylandBackend::pressLockButton(Control& button, bool byEnter) {
-    if (pendingCheck_) return;
-    const std::int64_t wait = throttle_.delayFor(nowMs());
-    if (wait <= 0) {
-        runLockCheck(button, byEnter);
-        return;
-    }
-    pendingCheck_ = &button;
-    pendingByEnter_ = byEnter;
-    checkDue_.armAt(epoch_ + std::chrono::milliseconds(nowMs() + wait));
+    if (checkGate_.press({&button, byEnter}, nowMs()) == lock::Press::RunNow) runLockCheck(button, byEnter);
 }
 
 void WaylandBackend::runLockCheck(Control& button, bool byEnter) {
@@ -475,7 +461,12 @@ void WaylandBackend::runLockCheck(Control& button, bool byEnter) {
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
-    throttle_.checked(engine_->ended() || !lockScreenForm(), nowMs());
+    checkGate_.checked(engine_->ended() || !lockScreenForm(), nowMs());
+}
+
+void WaylandBackend::onLockCheckDue() {
+    LockPress press;
+    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
 }
 
 }  // namespace forms::wayland

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "forms/backend.h"
-#include "forms/check_throttle.h"
 #include "forms/engine.h"
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/draw/form_scene.h"
@@ -27,6 +26,7 @@
 #include "forms/wayland/input/text_line.h"
 #include "forms/wayland/lock/session_lock.h"
 #include "forms/wayland/wayland_desktop.h"
+#include "lock/check_gate.h"
 
 namespace forms::wayland {
 
@@ -76,6 +76,12 @@ public:
     std::optional<int> exitStatus() const { return exitStatus_; }
     // Whether the session is locked now (the compositor said so).
     bool sessionLocked() const { return lock_ && lock_->state() == SessionLock::State::Locked; }
+    // Whether the session lock is asked for or held: a lock screen is up.
+    bool sessionAsked() const {
+        return lock_ && (lock_->state() == SessionLock::State::Asked || lock_->state() == SessionLock::State::Locked);
+    }
+    // Run at the end of every sync (the guard follows the lock).
+    std::function<void()> synced;
     // Told when the session becomes locked or is given back.
     std::function<void(bool locked)> lockChanged;
     // Where a refused lock can also be said in a window (an X server's message box): shown
@@ -117,6 +123,7 @@ private:
     void editText(TextBox& box, LineKey key, const std::string& typed);
     void pressLockButton(Control& button, bool byEnter);
     void runLockCheck(Control& button, bool byEnter);
+    void onLockCheckDue();
 
     Connection& connection_;
     Loop& loop_;
@@ -151,11 +158,20 @@ private:
     bool pointerOver_ = false;
     double lastX_ = -1, lastY_ = -1;
 
-    // The password check, delayed after several wrong ones in a row.
-    CheckThrottle throttle_;
-    Alarm checkDue_;
-    Control* pendingCheck_ = nullptr;
-    bool pendingByEnter_ = false;
+    // The password check, delayed after several wrong ones in a row (lock/check_gate.h).
+    struct CheckDue final : lock::CheckTimer {
+        CheckDue(WaylandBackend& owner, Loop& loop) : backend(owner), alarm(loop, [this] { backend.onLockCheckDue(); }) {}
+        void armAt(std::int64_t dueMs) override { alarm.armAt(backend.epoch_ + std::chrono::milliseconds(dueMs)); }
+        void disarm() override { alarm.disarm(); }
+        WaylandBackend& backend;
+        Alarm alarm;
+    };
+    struct LockPress {
+        Control* button = nullptr;
+        bool byEnter = false;
+    };
+    CheckDue checkDue_{*this, loop_};
+    lock::CheckGate<LockPress> checkGate_{checkDue_};
 };
 
 }  // namespace forms::wayland

@@ -12,9 +12,11 @@ struct ResumeRecord;
 namespace forms::wayland {
 
 struct WaylandStart {
-    const char* commandLine;                 // as given, before the password left the visible arguments
-    const forms::x11::ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null
-    int guardFd;                             // the guard that started this program (--guard-fd); -1: none
+    char* commandLine;                 // as given, before the password left the visible arguments;
+                                       // the program wipes it once it has its own copy
+    forms::x11::ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null;
+                                       // wiped once read
+    int guardFd;                       // the guard that started this program (--guard-fd); -1: none
 };
 
 // Returned when the compositor offers no session lock: nothing was done.

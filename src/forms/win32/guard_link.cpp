@@ -49,7 +49,7 @@ GuardLink::~GuardLink() {
 }
 
 bool GuardLink::start() {
-    if (!starts_.take()) return false;
+    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
     wchar_t exe[MAX_PATH];
     if (!ownExecutable(exe)) return false;
     HANDLE read = nullptr;
@@ -79,8 +79,7 @@ bool GuardLink::start() {
     CloseHandle(pi.hProcess);
     if (pipe_) CloseHandle(pipe_);
     pipe_ = write;
-    told_.reset();
-    toldAnything_ = false;
+    telling_.guardLost();
     return true;
 }
 
@@ -93,14 +92,14 @@ bool GuardLink::send(const GuardMessage& message) {
         // The guard has gone; the next change starts another.
         CloseHandle(pipe_);
         pipe_ = nullptr;
-        told_.reset();
-        toldAnything_ = false;
+        telling_.guardLost();
     }
     return sent;
 }
 
 void GuardLink::follow(const std::optional<LockRecord>& state) {
-    if (toldAnything_ && told_ == state && pipe_) return;
+    if (telling_.ending()) return;
+    if (telling_.follow(state) == lock::Tell::Nothing && pipe_) return;
     // A guard is started for the first lock screen; until then there is nothing to guard.
     if (!pipe_ && (!state || !start())) return;
     GuardMessage message;
@@ -109,19 +108,15 @@ void GuardLink::follow(const std::optional<LockRecord>& state) {
         message.lock = *state;
     }
     if (!send(message) && state && start()) send(message);
-    if (pipe_) {
-        told_ = state;
-        toldAnything_ = true;
-    }
+    if (pipe_) telling_.told();
     wipe(message.lock.password);
 }
 
 void GuardLink::endingOrdinarily() {
-    if (!pipe_) return;
+    if (!telling_.endingOrdinarily() || !pipe_) return;
     send({GuardMessage::Kind::OrdinaryEnd, {}});
     CloseHandle(pipe_);
     pipe_ = nullptr;
-    told_.reset();
 }
 
 }  // namespace forms::win32

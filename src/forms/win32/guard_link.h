@@ -9,6 +9,7 @@
 
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/start_limit.h"
+#include "lock/guard_telling.h"
 
 #include <windows.h>
 
@@ -25,23 +26,19 @@ public:
     // The lock state now; told to the guard when it differs from what it was told last.
     // resumed: the guard already knows this lock (it started this program with it).
     void follow(const std::optional<LockRecord>& state);
-    void assumeToldLock(const LockRecord& lock) {
-        told_ = lock;
-        toldAnything_ = true;
-    }
+    void assumeToldLock(const LockRecord& lock) { telling_.assumeTold(lock); }
     void endingOrdinarily();
     // The guard was told a lock screen is up and will bring it back if the program goes.
-    bool knowsLock() const { return pipe_ && told_.has_value(); }
+    bool knowsLock() const { return pipe_ && telling_.guardKnowsLock(); }
 
 private:
     bool send(const GuardMessage& message);
     bool start();
 
     HANDLE pipe_;
-    bool toldAnything_ = false;
-    std::optional<LockRecord> told_;
+    lock::GuardTelling<LockRecord> telling_;
     // A guard that keeps dying is started again at most three times a minute.
-    StartLimit starts_{3};
+    lock::StartLimit starts_{3};
 };
 
 // Set in a guard's environment: the pipe it reads and the program it watches (handle values).

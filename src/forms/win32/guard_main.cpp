@@ -15,6 +15,8 @@
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
 #include "forms/win32/start_limit.h"
+#include "lock/guard_machine.h"
+#include "lock/guard_telling.h"
 
 #include <windows.h>
 
@@ -22,7 +24,7 @@ namespace forms::win32 {
 namespace {
 
 constexpr DWORD kLookEveryMs = 100;
-constexpr std::size_t kStartsPerMinute = 5;
+constexpr int kStartsPerMinute = 5;
 
 void say(const char* what) {
     char line[300];
@@ -37,17 +39,51 @@ public:
 
 private:
     void drain();
+    void apply(lock::GuardEventKind kind, bool exitedZero = false);
+    void carryOut(unsigned actions);
     void lockWorkstation(const char* why);
+    void restart();
     bool startAgain();
     Foreground whoHasTheForeground() const;
 
     HANDLE pipe_;
     HANDLE program_;
+    lock::GuardState state_;
     GuardPolicy policy_;
     std::optional<LockRecord> lock_;
     GuardMessageReader reader_;
-    StartLimit starts_{kStartsPerMinute};
+    lock::StartLimit starts_{kStartsPerMinute};
+    int status_ = 0;
 };
+
+// The state machine (lock/guard_machine.h) carried out on Windows: holding is Windows' own
+// lock, a restart is the program started again with the same lock, and the last resort is
+// Windows' lock left to stand with the desktop's settings put back.
+void Guard::apply(lock::GuardEventKind kind, bool exitedZero) {
+    const lock::GuardStep step =
+        lock::guardStep(state_, {kind, static_cast<std::int64_t>(GetTickCount64()), exitedZero});
+    state_ = step.state;
+    carryOut(step.actions);
+}
+
+void Guard::carryOut(unsigned actions) {
+    if (actions & lock::kSayAbnormalEnd) say("the program ended under a lock screen");
+    if (actions & lock::kHoldInput) lockWorkstation("the program ended under a lock screen");
+    if (actions & lock::kKillProgram) TerminateProcess(program_, 1);
+    if (actions & lock::kWipeSecret && lock_) {
+        wipe(lock_->password);
+        lock_.reset();
+    }
+    // No hand-over on Windows: the new program holds its lock screen itself.
+    if (actions & lock::kHandOver) apply(lock::GuardEventKind::HandOverDone);
+    if (actions & lock::kRestart) restart();
+    if (actions & lock::kLastResort) {
+        // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
+        if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
+        say("the lock could not be started again");
+        status_ = 1;
+    }
+}
 
 void Guard::drain() {
     for (;;) {
@@ -65,14 +101,15 @@ void Guard::drain() {
                 if (lock_) wipe(lock_->password);
                 lock_ = std::move(message->lock);
                 policy_.lockShown(true);
+                apply(lock::GuardEventKind::Locked);
                 break;
             case GuardMessage::Kind::NoLock:
-                if (lock_) wipe(lock_->password);
-                lock_.reset();
                 policy_.lockShown(false);
+                apply(lock::GuardEventKind::Unlocked);
                 break;
             case GuardMessage::Kind::OrdinaryEnd:
                 policy_.endingOrdinarily();
+                apply(lock::GuardEventKind::EndingSaid);
                 break;
         }
         wipe(message->lock.password);
@@ -94,8 +131,16 @@ Foreground Guard::whoHasTheForeground() const {
     return pid == GetProcessId(program_) || pid == GetCurrentProcessId() ? Foreground::Ours : Foreground::Another;
 }
 
+void Guard::restart() {
+    if (lock_ && startAgain()) {
+        apply(lock::GuardEventKind::RestartStarted);
+        return;
+    }
+    apply(lock::GuardEventKind::RestartFailed);
+}
+
 bool Guard::startAgain() {
-    if (!starts_.take()) return false;
+    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
     wchar_t exe[MAX_PATH];
     if (!ownExecutable(exe)) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
@@ -142,21 +187,24 @@ bool Guard::startAgain() {
 int Guard::run() {
     say("watching");
     for (;;) {
-        const DWORD waited = WaitForSingleObject(program_, kLookEveryMs);
-        drain();
+        if (state_.phase == lock::GuardPhase::Done) return 0;
+        if (state_.phase == lock::GuardPhase::LastResort) return status_;
+        // With no program running (a restart is due) there is nothing to wait on but time.
+        const DWORD waited =
+            state_.programRunning ? WaitForSingleObject(program_, kLookEveryMs) : (Sleep(kLookEveryMs), WAIT_TIMEOUT);
+        if (state_.programRunning) drain();
         if (waited == WAIT_OBJECT_0) {
-            if (policy_.programGone() == AfterProgram::Leave) {
-                say("the program ended; nothing to bring back");
-                return 0;
-            }
-            lockWorkstation("the program ended under a lock screen");
-            if (lock_ && startAgain()) continue;
-            // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
-            if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
-            say("the lock could not be started again");
-            return 1;
+            DWORD code = 1;
+            GetExitCodeProcess(program_, &code);
+            apply(lock::GuardEventKind::ProgramGone, code == 0);
+            if (state_.phase == lock::GuardPhase::Done) say("the program ended; nothing to bring back");
+            // The first restart is due at once.
+            apply(lock::GuardEventKind::Tick);
+            continue;
         }
         if (waited != WAIT_TIMEOUT) return 1;
+        apply(lock::GuardEventKind::Tick);
+        if (!state_.programRunning) continue;
         if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64()))) {
             // Which program it was, for whoever reads the debug output.
             char why[160];

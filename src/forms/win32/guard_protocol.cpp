@@ -1,58 +1,28 @@
 #include "forms/win32/guard_protocol.h"
 
+#include "lock/lock_record.h"
+#include "lock/secret_memory.h"
+
 namespace forms::win32 {
 namespace {
 
-// A sane upper bound for one text; a longer length means the stream is not ours.
-constexpr std::uint32_t kLongestText = 1u << 20;
+// The hot-key flags travel as the record's platform part: a presence byte, then the three
+// flags (four bytes each, little-endian).
+constexpr std::uint32_t kFlagsPartSize = 13;
 
-void putU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+void putU32(unsigned char* out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
-
-void putText(std::string& out, const std::string& text) {
-    putU32(out, static_cast<std::uint32_t>(text.size()));
-    out += text;
+std::uint32_t takeU32(const unsigned char* in) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+    return v;
 }
-
-class Cursor {
-public:
-    explicit Cursor(const std::string& data) : data_(data) {}
-    bool u8(char& v) {
-        if (at_ + 1 > data_.size()) return false;
-        v = data_[at_++];
-        return true;
-    }
-    bool u32(std::uint32_t& v) {
-        if (at_ + 4 > data_.size()) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
-        at_ += 4;
-        return true;
-    }
-    // 0: not all here yet; -1: malformed; 1: read.
-    int text(std::string& v) {
-        std::uint32_t n = 0;
-        if (!u32(n)) return 0;
-        if (n > kLongestText) return -1;
-        if (at_ + n > data_.size()) return 0;
-        v.assign(data_, at_, n);
-        at_ += n;
-        return 1;
-    }
-    std::size_t used() const { return at_; }
-
-private:
-    const std::string& data_;
-    std::size_t at_ = 0;
-};
 
 }  // namespace
 
 void wipe(std::string& secret) {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    lock::secretWipe(secret.data(), secret.size());
     secret.clear();
 }
 
@@ -60,14 +30,19 @@ std::string encodeGuardMessage(const GuardMessage& m) {
     std::string out;
     out.push_back(static_cast<char>(m.kind));
     if (m.kind != GuardMessage::Kind::Lock) return out;
-    out.push_back(m.lock.mode);
-    putText(out, m.lock.password);
-    putText(out, m.lock.marquee);
-    out.push_back(m.lock.before ? 1 : 0);
+    unsigned char flags[kFlagsPartSize] = {};
+    flags[0] = m.lock.before ? 1 : 0;
     const HotKeyFlags f = m.lock.before.value_or(HotKeyFlags{});
-    putU32(out, f.sticky);
-    putU32(out, f.filter);
-    putU32(out, f.toggle);
+    putU32(flags + 1, f.sticky);
+    putU32(flags + 5, f.filter);
+    putU32(flags + 9, f.toggle);
+    lock::LockRecord record = m.lock.record();
+    record.restore = flags;
+    record.restoreLength = kFlagsPartSize;
+    // Out of limits: refused before it is ever shown, so never told; an empty string says so.
+    if (!lock::withinLimits(record)) return std::string();
+    out.resize(1 + lock::recordSize(record));
+    lock::writeRecord(record, reinterpret_cast<unsigned char*>(out.data()) + 1);
     return out;
 }
 
@@ -77,11 +52,9 @@ void GuardMessageReader::add(const char* data, std::size_t size) { pending_.appe
 
 std::optional<GuardMessage> GuardMessageReader::next() {
     if (broken_ || pending_.empty()) return std::nullopt;
-    Cursor c(pending_);
     GuardMessage m;
-    char kind = 0;
-    c.u8(kind);
-    switch (kind) {
+    std::size_t used = 1;
+    switch (pending_[0]) {
         case 'N':
             m.kind = GuardMessage::Kind::NoLock;
             break;
@@ -90,26 +63,23 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             break;
         case 'L': {
             m.kind = GuardMessage::Kind::Lock;
-            if (!c.u8(m.lock.mode)) return std::nullopt;
-            if (m.lock.mode != 'a' && m.lock.mode != 'b') {
+            lock::LockRecord record;
+            std::size_t recordBytes = 0;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data()) + 1;
+            const lock::RecordVerdict verdict = lock::readRecordPrefix(bytes, pending_.size() - 1, record, recordBytes);
+            if (verdict == lock::RecordVerdict::Short) return std::nullopt;  // not all here yet
+            if (verdict != lock::RecordVerdict::Taken || record.restoreLength != kFlagsPartSize ||
+                record.restore[0] > 1) {
                 broken_ = true;
                 return std::nullopt;
             }
-            for (std::string* text : {&m.lock.password, &m.lock.marquee}) {
-                const int got = c.text(*text);
-                if (got < 0) broken_ = true;
-                if (got <= 0) {
-                    wipe(m.lock.password);
-                    return std::nullopt;
-                }
-            }
-            char has = 0;
-            HotKeyFlags f;
-            if (!c.u8(has) || !c.u32(f.sticky) || !c.u32(f.filter) || !c.u32(f.toggle)) {
-                wipe(m.lock.password);
-                return std::nullopt;
-            }
-            if (has) m.lock.before = f;
+            m.lock.mode = record.mode;
+            m.lock.password.assign(record.password, record.passwordLength);
+            m.lock.marquee.assign(record.marquee, record.marqueeLength);
+            if (record.restore[0])
+                m.lock.before = HotKeyFlags{takeU32(record.restore + 1), takeU32(record.restore + 5),
+                                            takeU32(record.restore + 9)};
+            used += recordBytes;
             break;
         }
         default:
@@ -117,8 +87,8 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             return std::nullopt;
     }
     // The consumed bytes are overwritten before they go: they may hold the password.
-    for (std::size_t i = 0; i < c.used(); ++i) pending_[i] = 0;
-    pending_.erase(0, c.used());
+    lock::secretWipe(pending_.data(), used);
+    pending_.erase(0, used);
     return m;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lock/lock_text.h"
+
 namespace forms::win32 {
 
 // The dwFlags of the Sticky, Filter and Toggle Keys settings before the lock changed them.
@@ -19,10 +21,9 @@ struct HotKeyFlags {
     bool operator==(const HotKeyFlags&) const = default;
 };
 
-struct LockRecord {
-    char mode = 'a';  // 'a' normal lock screen, 'b' screen-saver lock
-    std::string password;
-    std::string marquee;
+// The lock (lock/lock_text.h) and the hot-key flags it found, which travel as its record's
+// platform part.
+struct LockRecord : lock::LockText {
     std::optional<HotKeyFlags> before;  // none when the flags could not be read
     bool operator==(const LockRecord&) const = default;
 };

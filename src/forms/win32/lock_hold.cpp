@@ -6,6 +6,7 @@
 // event, so the hold never drops in between.
 #include "forms/win32/hotkey_flags.h"
 #include "forms/win32/win32_backend.h"
+#include "lock/lock_screen.h"
 
 namespace forms::win32 {
 namespace {
@@ -14,10 +15,7 @@ constexpr UINT kKeepEveryMs = 100;
 
 }  // namespace
 
-bool Win32Backend::isLockScreen(const Form& form) {
-    return form.loaded() && form.visible() && form.borderStyle() == BorderStyle::None &&
-           form.windowState() == vbMaximized;
-}
+bool Win32Backend::isLockScreen(const Form& form) { return lock::isShownLockScreen(form); }
 
 Win32Backend::FormWindow* Win32Backend::shownLockScreen() {
     for (auto& [form, fw] : forms_)

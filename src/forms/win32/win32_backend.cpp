@@ -548,7 +548,7 @@ void Win32Backend::programEnded() {
     }
     if (app_) {
         KillTimer(app_, kTimerId_);
-        KillTimer(app_, kCheckTimerId_);
+        checkGate_.cancel();
     }
     PostQuitMessage(0);
 }

@@ -34,8 +34,4 @@ void setWmStateFlag(Display* display, const Atoms& atoms, Window window, Atom fl
 // the root, the window manager's frame or the window; for a lock layer, the lock window.
 Window ancestorBelow(Display* display, Window window, Window parent);
 
-// Installs an error handler that drops the errors racing with other clients (a window that
-// went away, a focus or grab on a window not yet viewable) and reports any other on stderr.
-void installErrorHandler();
-
 }  // namespace forms::x11

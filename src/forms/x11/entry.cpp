@@ -4,14 +4,18 @@
 #include <FL/Fl.H>
 #include "forms/x11/fltk_x.h"
 
+#include <string.h>
+
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "forms/x11/launch/early_cover.h"
-#include "forms/x11/lock/lock_refusal.h"
+#include "forms/x11/session/lock_refusal.h"
+#include "lock/wipe_text.h"
 #include "forms/x11/launch/program_module.h"
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/launch/signals.h"
@@ -44,6 +48,8 @@ int runProgram(const forms::x11::ProgramStart& start) {
     forms::x11::X11Backend backend(start.display);
     backend.adoptEarlyCover(start.earlyCover);
     karvelo::Program program(backend, std::string(start.commandLine));
+    // The program has its copy of the line; the launcher's is not kept past this.
+    if (start.commandLine) explicit_bzero(start.commandLine, std::strlen(start.commandLine));
     backend.attach(program.engine());
     // On a Wayland session every lock the handlers ask for is refused, and the desktop (pointer,
     // panels, keyboard) is left alone throughout.
@@ -64,15 +70,22 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&program]() -> std::optional<forms::x11::LockFields> {
                 auto fields = program.lockSnapshot();
                 if (!fields) return std::nullopt;
-                return forms::x11::LockFields{fields->mode.front(), std::move(fields->password),
-                                              std::move(fields->marquee)};
+                lock::LockText lock{fields->mode.front(), std::move(fields->password), std::move(fields->marquee)};
+                lock::wipeText(fields->password);
+                lock::wipeText(fields->marquee);
+                return lock;
             },
             [&backend] { backend.retakeInput(); });
     }
 
-    if (const forms::x11::ResumeRecord* resume = start.resume) {
-        program.startResumed({std::string(resume->password, resume->passwordLength),
-                              std::string(resume->marquee, resume->marqueeLength), std::string(1, resume->mode)});
+    if (forms::x11::ResumeRecord* resume = start.resume) {
+        const lock::LockRecord record = resume->lock.record();
+        karvelo::Module1::AutoStartFields fields{std::string(record.password, record.passwordLength),
+                                                 std::string(record.marquee, record.marqueeLength),
+                                                 std::string(1, record.mode)};
+        forms::x11::freeResumeRecord(*resume);
+        program.startResumed(fields);
+        lock::wipeText(fields.password);
     } else {
         program.start();
     }

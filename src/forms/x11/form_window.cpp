@@ -1,5 +1,7 @@
 #include "forms/x11/form_window.h"
 
+#include "lock/lock_screen.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scrollbar.H>
@@ -13,6 +15,7 @@
 #include "forms/x11/widgets/app_icon.h"
 #include "forms/x11/atoms.h"
 #include "forms/x11/widgets/control_widgets.h"
+#include "forms/x11/widgets/keyboard_warning.h"
 #include "forms/x11/shared/cover_window.h"
 #include "forms/x11/widgets/look.h"
 #include "forms/x11/x11_backend.h"
@@ -59,10 +62,11 @@ void FormWindow::hide() {
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
 bool FormWindow::wantsLockScreen() const {
-    if (form_.borderStyle() != BorderStyle::None) return false;
+    if (lock::isLockScreenShape(form_)) return true;
     // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
     // desktop (on its way round the restore relay it is replaced within the same event).
-    return form_.windowState() == vbMaximized || (form_.windowState() == vbMinimized && lockScreen_ && Fl_X::i(this) != nullptr);
+    return form_.borderStyle() == BorderStyle::None && form_.windowState() == vbMinimized && lockScreen_ &&
+           Fl_X::i(this) != nullptr;
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }
@@ -92,7 +96,11 @@ void FormWindow::layout() {
         size_range(w, h, w, h);
     }
     const ScopedCount mirroring = backend_.mirroringNow();
-    for (auto& [control, widget] : widgets_) mirrorControl(*control, *widget);
+    for (auto& [control, widget] : widgets_) {
+        mirrorControl(*control, *widget);
+        keepAwayRule(*control, *widget);
+    }
+    placeKeyboardWarning();
 }
 
 void FormWindow::mirrorForm() {
@@ -111,7 +119,65 @@ void FormWindow::mirror(const Control& control) {
     if (Fl_Widget* w = widgetOf(control)) {
         const ScopedCount mirroring = backend_.mirroringNow();
         mirrorControl(control, *w);
+        keepAwayRule(control, *w);
+        // The runtime may have moved the box (a lock screen centres its prompt).
+        if (keyboardAway_ && control.kind() == ControlKind::TextBox) placeKeyboardWarning();
     }
+}
+
+// --- another program has the keyboard
+
+void FormWindow::keyboardAway(bool away) {
+    if (away == keyboardAway_) return;
+    keyboardAway_ = away;
+    if (away && !keyboardWarning_) {
+        keyboardWarning_ = makeKeyboardWarning();
+        add(keyboardWarning_);
+    }
+    const ScopedCount mirroring = backend_.mirroringNow();
+    for (auto& [control, widget] : widgets_) {
+        if (control->kind() != ControlKind::TextBox) continue;
+        // Back as the runtime has it, or hidden.
+        mirrorControl(*control, *widget);
+        keepAwayRule(*control, *widget);
+    }
+    placeKeyboardWarning();
+    redraw();
+}
+
+void FormWindow::keepAwayRule(const Control& control, Fl_Widget& widget) {
+    if (keyboardAway_ && control.kind() == ControlKind::TextBox && widget.visible()) widget.hide();
+}
+
+// Where the password box is (shown or not: the screen-saver lock's prompt may come up
+// meanwhile), the line takes its place; on a form without one, the middle of the window.
+void FormWindow::placeKeyboardWarning() {
+    if (!keyboardWarning_) return;
+    if (!keyboardAway_) {
+        keyboardWarning_->hide();
+        return;
+    }
+    int cx = w() / 2, cy = h() / 2, height = 0;
+    for (const auto& [control, widget] : widgets_) {
+        if (control->kind() != ControlKind::TextBox) continue;
+        cx = toPixels(control->left() + control->width() / 2);
+        cy = toPixels(control->top() + control->height() / 2);
+        height = toPixels(control->height());
+        break;
+    }
+    const KeyboardWarningSize size = keyboardWarningSize(*keyboardWarning_, height);
+    const int width = std::min(size.width, w());
+    const int x = std::clamp(cx - width / 2, 0, std::max(0, w() - width));
+    const int y = std::clamp(cy - size.height / 2, 0, std::max(0, h() - size.height));
+    keyboardWarning_->resize(x, y, width, size.height);
+    keyboardWarning_->show();
+    damage(FL_DAMAGE_ALL);
+}
+
+Control* FormWindow::passwordBox() const {
+    for (const auto& [control, widget] : widgets_)
+        if (control->kind() == ControlKind::TextBox && engine().canReceiveInput(*control)) return control;
+    return nullptr;
 }
 
 Fl_Widget* FormWindow::widgetOf(const Control& control) const {
@@ -409,6 +475,16 @@ bool FormWindow::handleKey() {
         // The runtime keeps the tab order; FLTK's own navigation would follow creation order.
         if (focus) engine().userKey(*focus, (state & FL_SHIFT) ? Key::BackTab : Key::Tab);
         return true;
+    }
+    // The arrow keys go round an option group in the runtime's order, selecting as they go
+    // (FLTK's own arrow navigation would move to whatever widget lies that way).
+    if (focus && focus->kind() == ControlKind::OptionButton && !(state & (FL_CTRL | FL_ALT | FL_META))) {
+        const bool up = key == FL_Up || key == FL_Left;
+        if (up || key == FL_Down || key == FL_Right) {
+            const Key arrow = key == FL_Up ? Key::Up : key == FL_Left ? Key::Left : key == FL_Down ? Key::Down : Key::Right;
+            engine().userKey(*focus, arrow);
+            return true;
+        }
     }
     if ((key == FL_Enter || key == FL_KP_Enter) && focus) {
         if (isLockButton(*focus)) backend_.pressLockButton(*focus, true);

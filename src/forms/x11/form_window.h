@@ -51,6 +51,11 @@ public:
 
     // The runtime's focus, put on the widget.
     void applyFocus();
+    // Another program has the keyboard (the lock does not hold it): a lock screen's text boxes
+    // give way to a line saying so, so that no password is typed while it would go there.
+    void keyboardAway(bool away);
+    // The lock screen's password box the user can type into now, if any.
+    Control* passwordBox() const;
     // A raw pointer move in window coordinates (one per X motion event).
     void pointerMoved(int x, int y);
 
@@ -68,6 +73,9 @@ private:
     Control* controlAt(int x, int y) const;
     Fl_Widget* widgetOf(const Control& control) const;
     bool handleKey();
+    // The text boxes stay hidden while the keyboard is away, whatever the runtime shows.
+    void keepAwayRule(const Control& control, Fl_Widget& widget);
+    void placeKeyboardWarning();
     void makeXWindow();
     void setWindowHints(Window xid);
     static void onWindowCallback(Fl_Widget* w, void*);
@@ -83,6 +91,8 @@ private:
     int lastPointerX_ = -1, lastPointerY_ = -1;
     bool lockScreen_ = false;
     bool retired_ = false;
+    bool keyboardAway_ = false;
+    Fl_Widget* keyboardWarning_ = nullptr;
     Window lockWindow_ = 0;
 };
 

@@ -8,13 +8,16 @@
 #include <string>
 
 #include "forms/x11/form_window.h"
+#include "forms/x11/screen_dpi.h"
 #include "forms/x11/widgets/look.h"
 #include "forms/x11/widgets/message_box.h"
 #include "forms/x11/widgets/popup_menu.h"
+#include "forms/x11/x_errors.h"
 
 namespace forms::x11 {
 namespace {
-constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask;
+// The root is the lock's grab window: its focus events tell when a keyboard grab begins or ends.
+constexpr long kRootMask = SubstructureNotifyMask | StructureNotifyMask | FocusChangeMask;
 
 }  // namespace
 
@@ -25,10 +28,12 @@ X11Backend::X11Backend(Display* display)
       desktop_(display, atoms_, defence_.grabs()),
       monitors_(display) {
     fl_open_display(display);
-    // The program's X error policy (atoms.h): errors racing with other clients dropped, any
+    // The program's X error policy (x_errors.h): errors racing with other clients dropped, any
     // other said on stderr; none ends the program.
     installErrorHandler();
-    FL_NORMAL_SIZE = 12;
+    // Before any form is laid out: twips, fonts and fixed sizes follow the screen's density.
+    setScreenDpi(screenDpi(display));
+    FL_NORMAL_SIZE = scaled(12);
     // The families of the shared look; fontconfig picks a face of the same widths where one is
     // installed (Liberation, or URW's), else its default of that kind.
     // (FLTK keeps the names' pointers: they live as long as the program.)
@@ -72,6 +77,8 @@ Size X11Backend::screenPixels() {
     const Rect r = firstMonitor();
     return {static_cast<double>(r.w), static_cast<double>(r.h)};
 }
+
+double X11Backend::twipsPerPixel() { return x11::twipsPerPixel(); }
 
 Size X11Backend::frameExtra(BorderStyle style) {
     return style == BorderStyle::FixedToolWindow && wmRunning_ ? ToolFrame::extra(twipsPerPixel()) : Size{0, 0};
@@ -181,15 +188,7 @@ void X11Backend::onTimer() {
 // --- the lock screens' password checks
 
 void X11Backend::pressLockButton(Control& button, bool byEnter) {
-    if (pendingCheck_) return;
-    const std::int64_t wait = throttle_.delayFor(nowMs());
-    if (wait <= 0) {
-        runLockCheck(button, byEnter);
-        return;
-    }
-    pendingCheck_ = &button;
-    pendingByEnter_ = byEnter;
-    checkTimer_.armAt(epoch_ + std::chrono::milliseconds(nowMs() + wait));
+    if (checkGate_.press({&button, byEnter}, nowMs()) == lock::Press::RunNow) runLockCheck(button, byEnter);
 }
 
 void X11Backend::runLockCheck(Control& button, bool byEnter) {
@@ -197,13 +196,12 @@ void X11Backend::runLockCheck(Control& button, bool byEnter) {
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
-    throttle_.checked(engine_->ended() || !shownLockScreen(), nowMs());
+    checkGate_.checked(engine_->ended() || !shownLockScreen(), nowMs());
 }
 
 void X11Backend::onLockCheckDue() {
-    Control* button = pendingCheck_;
-    pendingCheck_ = nullptr;
-    if (button) runLockCheck(*button, pendingByEnter_);
+    LockPress press;
+    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
 }
 
 // --- the loop
@@ -259,6 +257,7 @@ void X11Backend::sync() {
     bringForward();
     const bool lockUp = shownLockScreen() != nullptr;
     defence_.holdInput(lockUp, earlyCover_ != nullptr);
+    if (showKeyboardAway(defence_.keyboardAway(lockUp))) bringForward();
     defence_.restackIfDue();
     takeDownEarlyCover();
     XFlush(display_);
@@ -320,6 +319,22 @@ void X11Backend::bringForward() {
     }
 }
 
+
+// While another program has the keyboard the lock screens ask for no password; the moment
+// the lock has it, the password box is ready, with the focus.
+bool X11Backend::showKeyboardAway(bool away) {
+    // Every lock screen, a new one (the restore relay's) included.
+    for (auto& [form, window] : windows_)
+        if (window->isLockScreen()) window->keyboardAway(away);
+    if (away == keyboardAway_) return false;
+    keyboardAway_ = away;
+    if (away || !engine_) return false;
+    if (FormWindow* w = lockFocusWindow(); w && w->isLockScreen())
+        if (Control* box = w->passwordBox()) engine_->userFocus(*box);
+    focusDirty_ = true;
+    defence_.checkFocusSoon();
+    return true;
+}
 
 FormWindow* X11Backend::shownLockScreen() const {
     for (const auto& [form, window] : windows_)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "forms/backend.h"
-#include "forms/check_throttle.h"
 #include "forms/engine.h"
 #include "forms/scoped_count.h"
 #include "forms/x11/atoms.h"
@@ -21,7 +20,8 @@
 #include "forms/x11/launch/early_cover.h"
 #include "forms/x11/lock/lock_defence.h"
 #include "forms/x11/lock/monitors.h"
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
+#include "lock/check_gate.h"
 
 namespace forms::x11 {
 
@@ -47,6 +47,8 @@ public:
     Engine& engine() const { return *engine_; }
 
     Size screenPixels() override;
+    // 1440 over the screen's dots per inch (15 at 96; see screen_dpi.h).
+    double twipsPerPixel() override;
     Size frameExtra(BorderStyle style) override;
     std::uintptr_t createWindow(Form& form) override;
     void destroyWindow(Form& form) override;
@@ -118,6 +120,8 @@ private:
     void bringForward();
     bool ourWindowsInFront();
     void takeDownEarlyCover();
+    // Returns whether the focus was given to the password box (the keyboard came back).
+    bool showKeyboardAway(bool away);
     // The lock screens go to the primary monitor again (it moved or changed size).
     void layOutLockScreens();
     static int systemHandler(void* event, void* data);
@@ -138,16 +142,26 @@ private:
     bool ended_ = false;
     bool leftToGuard_ = false;
     bool wmRunning_ = false;
+    bool keyboardAway_ = false;
     int mirroring_ = 0;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     DueTimer timer_{[this] { onTimer(); }};
     EarlyCover* earlyCover_ = nullptr;
-    CheckThrottle throttle_;
     // A loop woken by an fd, unlike one woken by a toolkit timeout, looks at whether the
     // program ended before it waits again: a delayed check may end it.
-    DueTimer checkTimer_{[this] { onLockCheckDue(); }};
-    Control* pendingCheck_ = nullptr;
-    bool pendingByEnter_ = false;
+    struct CheckDue final : lock::CheckTimer {
+        explicit CheckDue(X11Backend& owner) : backend(owner) {}
+        void armAt(std::int64_t dueMs) override { timer.armAt(backend.epoch_ + std::chrono::milliseconds(dueMs)); }
+        void disarm() override { timer.disarm(); }
+        X11Backend& backend;
+        DueTimer timer{[this] { backend.onLockCheckDue(); }};
+    };
+    struct LockPress {
+        Control* button = nullptr;
+        bool byEnter = false;
+    };
+    CheckDue checkDue_{*this};
+    lock::CheckGate<LockPress> checkGate_{checkDue_};
 
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::map<user32::Hwnd, FormWindow*> handles_;  // the user32 layer's handles of the windows above

@@ -41,6 +41,19 @@ int X11Backend::systemHandler(void* event, void* data) {
     if (isSyntheticInput(e) && (self->shownLockScreen() || self->earlyCover_)) return 1;
     if (self->defence_.onEvent(e)) return 1;
     const Window root = DefaultRootWindow(self->display_);
+    if ((e.type == FocusIn || e.type == FocusOut) && (e.xany.window == root || self->ownsXid(e.xany.window))) {
+        if (self->defence_.onFocusEvent(e)) return 1;
+        if (self->shownLockScreen()) {
+            // The lock's own grab beginning: what is typed still comes to our focused window,
+            // which the toolkit would take for the focus leaving it (dropping its focused
+            // widget, so that keys went nowhere until Tab was pressed).
+            if (e.type == FocusOut && e.xfocus.mode == NotifyGrab && e.xany.window != root &&
+                self->defence_.grabs().keyboard().held())
+                return 1;
+            // Whatever the toolkit makes of it, the runtime's focus is put back at the next sync.
+            self->focusDirty_ = true;
+        }
+    }
     if (self->onMonitorEvent(e)) return e.xany.window == root ? 1 : 0;
     if (e.xany.window == root) {
         self->defence_.onRootEvent(e);

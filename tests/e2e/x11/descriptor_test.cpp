@@ -102,34 +102,43 @@ TEST(DescriptorLine, ADescriptorThatCannotBeReadGivesNothing) {
 TEST(ResumeRecord, EveryByteOfPasswordAndMarqueeSurvives) {
     const std::string password("a\\b\\\0c\n", 7);
     const std::string marquee = "Back \\ soon";
+    lock::LockRecord lock;
+    lock.mode = 'b';
+    lock.password = password.data();
+    lock.passwordLength = static_cast<std::uint32_t>(password.size());
+    lock.marquee = marquee.data();
+    lock.marqueeLength = static_cast<std::uint32_t>(marquee.size());
+    lock::HeldLock held;
+    ASSERT_TRUE(held.store(lock));
     const int fd = memfd_create("record", MFD_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(forms::x11::writeResumeRecord(fd, 'b', password.data(), static_cast<std::uint32_t>(password.size()),
-                                              marquee.data(), static_cast<std::uint32_t>(marquee.size())));
+    ASSERT_TRUE(forms::x11::writeResumeRecord(fd, held));
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
     forms::x11::ResumeRecord record;
     ASSERT_TRUE(forms::x11::readResumeRecord(fd, record));
-    EXPECT_EQ(record.mode, 'b');
-    EXPECT_EQ(std::string(record.password, record.passwordLength), password);
-    EXPECT_EQ(std::string(record.marquee, record.marqueeLength), marquee);
+    const lock::LockRecord read = record.lock.record();
+    EXPECT_EQ(read.mode, 'b');
+    EXPECT_EQ(std::string(read.password, read.passwordLength), password);
+    EXPECT_EQ(std::string(read.marquee, read.marqueeLength), marquee);
     forms::x11::freeResumeRecord(record);
-    EXPECT_EQ(record.password, nullptr);
+    EXPECT_FALSE(record.lock.held());
 
-    // Cut short at every length, or with a mode no lock has: refused, nothing handed out.
+    // Cut short at every length, or one byte too long: refused, nothing handed out.
     const off_t whole = lseek(fd, 0, SEEK_END);
     for (off_t cut = 0; cut < whole; ++cut) {
         ASSERT_EQ(ftruncate(fd, cut), 0);
         ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
         forms::x11::ResumeRecord shorter;
         EXPECT_FALSE(forms::x11::readResumeRecord(fd, shorter)) << cut;
-        EXPECT_EQ(shorter.password, nullptr);
+        EXPECT_FALSE(shorter.lock.held());
     }
     ASSERT_EQ(ftruncate(fd, 0), 0);
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    ASSERT_TRUE(forms::x11::writeResumeRecord(fd, 'c', "pw", 2, "m", 1));
+    ASSERT_TRUE(forms::x11::writeResumeRecord(fd, held));
+    ASSERT_EQ(write(fd, "x", 1), 1);
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    forms::x11::ResumeRecord ready;
-    EXPECT_FALSE(forms::x11::readResumeRecord(fd, ready));
+    forms::x11::ResumeRecord longer;
+    EXPECT_FALSE(forms::x11::readResumeRecord(fd, longer));
     close(fd);
 }
 

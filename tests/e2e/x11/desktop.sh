@@ -14,8 +14,14 @@ start_tint2
 
 picom --backend xrender --config /dev/null >"$WORK/picom.log" 2>&1 &
 PIDS+=("$!")
-compositing() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null && [ -n "$(xdotool search --classname '^picom$' 2>/dev/null)" ]; }
-wait_until 15 compositing || fail "picom did not start: $(tail -n 3 "$WORK/picom.log")"
+# picom paints once it owns the screen's compositing selection. tint2 makes its panel window
+# anew when a compositor comes (for a see-through panel): the panel is the dock window it has
+# once picom is there, found again each time it is looked at.
+compositing() { "$X_PROBE" compositor; }
+wait_until 30 compositing || fail "picom did not start: $(tail -n 3 "$WORK/picom.log")"
+panel_mapped() { local panel; panel=$(tint2_dock_window) && mapped "$panel"; }
+panel_unmapped() { local panel; panel=$(tint2_dock_window) && unmapped "$panel"; }
+expect "tint2's panel is mapped under picom" panel_mapped
 step "under openbox, tint2 and picom"
 
 rss_mib() { awk '/^VmRSS:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
@@ -35,14 +41,14 @@ desktop_case() {
   start_karvelo "\\$PASSWORD\\Gone fishing\\$mode"
   wait_until 10 visible "$form" || fail "lock screen $mode does not show: $("$X_PROBE" lock-windows | head -3 | paste -sd " ")"
   expect "lock screen $mode does not take the keyboard" keyboard_held
-  expect "lock screen $mode does not hide the panel" unmapped "$PANEL"
+  expect "lock screen $mode does not hide the panel" panel_unmapped
   sleep 0.5
   step "  the X server: $before MiB before the lock, $(rss_mib "$XVFB_PID") MiB during it"
   [ $(($(rss_mib "$XVFB_PID") - before)) -lt 64 ] || fail "the lock cost the X server $(($(rss_mib "$XVFB_PID") - before)) MiB"
 
   unlock "$mode" wrong
   ! wait_until 1 gone "$KARVELO_PID" || fail "a wrong password ended lock screen $mode"
-  unmapped "$PANEL" || fail "the panel came back after a wrong password"
+  panel_unmapped || fail "the panel came back after a wrong password"
 
   if [ "$by" = mouse ]; then
     unlock "$mode" "$PASSWORD"
@@ -62,7 +68,7 @@ desktop_case() {
     xdotool key Tab Return
   fi
   expect_exit "lock screen $mode, the right password by $by"
-  expect "the panel comes back after lock screen $mode" mapped "$PANEL"
+  expect "the panel comes back after lock screen $mode" panel_mapped
   expect "the keyboard comes free" keyboard_free
   expect "the pointer comes free" pointer_free
   expect "no process of the lock is left" none_of_ours_left

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "forms/x11/retry_backoff.h"
+#include "forms/x11/lock/retry_backoff.h"
 
 namespace {
 

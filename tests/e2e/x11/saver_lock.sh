@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # An auto-start line with mode "b": the black screen-saver lock, its marquee, the prompt after
-# the set number of pointer moves, the password kept off the visible command line.
+# the set number of pointer moves, the password kept off the visible command line. Then the
+# options dialog from the keyboard alone: an arrow key chooses the screen-saver lock, Tab
+# reaches its marquee and password boxes and "I'm done", and the lock it starts ends on the
+# password typed there (its prompt opened by the pointer's moves, no click anywhere).
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
@@ -65,4 +68,22 @@ xdotool mousemove 512 440 click 1
 expect_exit "right password"
 keyboard_free || fail "the keyboard is still held"
 mapped "$PANEL" || fail "the panel was not shown again"
+
+step "the options dialog from the keyboard alone, through to a screen-saver lock"
+start_karvelo
+DIALOG=$(form_window Form2)
+[ -n "$DIALOG" ] || fail "no options dialog"
+expect "the options dialog has the focus" "$X_PROBE" focus-in "$DIALOG"
+# Down on "Normal Karvelo Screen" selects "Karvelo Screen Saver"; Tab goes to the marquee box,
+# on to "I'm done" and to the screen-saver password box; Shift+Tab back to "I'm done".
+xdotool key --delay 30 Down Tab ctrl+a BackSpace
+xdotool type --delay 20 "Keys only"
+xdotool key --delay 30 Tab Tab ctrl+a BackSpace
+xdotool type --delay 20 kb0nly
+xdotool key --delay 30 shift+Tab Return
+expect "no screen-saver lock after Return on I'm done" visible Form3
+hidden Form1 || fail "the normal lock screen came up: the arrow key chose nothing"
+expect "the lock takes the keyboard" keyboard_held
+unlock_by_keyboard b kb0nly
+expect_exit "the password set from the keyboard"
 step "passed"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 
 namespace {
 

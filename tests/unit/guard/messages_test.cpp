@@ -10,22 +10,24 @@
 #include <vector>
 
 #include "forms/x11/shared/guard_protocol.h"
+#include "unit/lock/record_of.h"
 
 namespace guard = forms::x11::guard;
 using guard::Verdict;
 
 namespace {
 
-std::vector<unsigned char> locked(unsigned char mode, std::vector<std::uint32_t> windows, const std::string& password,
-                                  const std::string& marquee) {
+std::vector<unsigned char> locked(char mode, std::vector<std::uint32_t> windows, const std::string& password,
+                                  const std::string& marquee, const std::string& restore = "") {
     const auto count = static_cast<std::uint32_t>(windows.size());
-    std::vector<unsigned char> out(guard::lockedMessageSize(count, static_cast<std::uint32_t>(password.size()),
-                                                            static_cast<std::uint32_t>(marquee.size())));
-    guard::writeLockedMessage(out.data(), mode, 77, windows.data(), count, password.data(),
-                              static_cast<std::uint32_t>(password.size()), marquee.data(),
-                              static_cast<std::uint32_t>(marquee.size()));
+    const lock::LockRecord record = recordOf(mode, password, marquee, restore);
+    std::vector<unsigned char> out(guard::lockedMessageSize(count, record));
+    EXPECT_TRUE(guard::writeLockedMessage(out.data(), windows.data(), count, record));
     return out;
 }
+
+// Where the lock's record starts in a message with one window.
+constexpr std::size_t kRecordAt = sizeof(guard::LockedHeader) + sizeof(std::uint32_t);
 
 // Overwrites the 32-bit field at `offset` of a lock message.
 std::vector<unsigned char> withField(std::vector<unsigned char> message, std::size_t offset, std::uint32_t value) {
@@ -34,8 +36,9 @@ std::vector<unsigned char> withField(std::vector<unsigned char> message, std::si
 }
 
 constexpr std::size_t kWindowCountAt = offsetof(guard::LockedHeader, windowCount);
-constexpr std::size_t kPasswordLengthAt = offsetof(guard::LockedHeader, passwordLength);
-constexpr std::size_t kMarqueeLengthAt = offsetof(guard::LockedHeader, marqueeLength);
+constexpr std::size_t kModeAt = kRecordAt + 1;
+constexpr std::size_t kPasswordLengthAt = kRecordAt + 4;
+constexpr std::size_t kMarqueeLengthAt = kRecordAt + 8;
 
 }  // namespace
 
@@ -45,13 +48,12 @@ TEST(GuardMessages, TakesALockAsTheProgramWritesIt) {
     guard::ProgramWord word;
     ASSERT_EQ(guard::readProgramWord(message.data(), message.size(), word), Verdict::Taken);
     EXPECT_EQ(word.type, guard::kLocked);
-    EXPECT_EQ(word.mode, 'b');
-    EXPECT_EQ(word.parent, 77u);
+    EXPECT_EQ(word.lock.mode, 'b');
     ASSERT_EQ(word.windowCount, 2u);
     EXPECT_EQ(guard::windowOf(word, 0), 0x400001u);
     EXPECT_EQ(guard::windowOf(word, 1), 0x400007u);
-    EXPECT_EQ(std::string(word.password, word.passwordLength), password);
-    EXPECT_EQ(std::string(word.marquee, word.marqueeLength), "Marquee");
+    EXPECT_EQ(std::string(word.lock.password, word.lock.passwordLength), password);
+    EXPECT_EQ(std::string(word.lock.marquee, word.lock.marqueeLength), "Marquee");
 }
 
 TEST(GuardMessages, TakesTheOneByteWords) {
@@ -66,6 +68,8 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
     const auto good = locked('a', {0x400001}, "pw", "M");
     std::vector<unsigned char> badPad = good;
     badPad[2] = 1;
+    std::vector<unsigned char> badMode = good;
+    badMode[kModeAt] = 'c';
     std::vector<unsigned char> longer = good;
     longer.push_back(0);
     const std::vector<unsigned char> shorter(good.begin(), good.end() - 1);
@@ -87,12 +91,12 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
         {"a lock cut inside its header", headerOnly, Verdict::Length},
         {"a lock one byte short", shorter, Verdict::Length},
         {"a lock one byte long", longer, Verdict::Length},
-        {"a lock's window count lying", withField(good, kWindowCountAt, 2), Verdict::Length},
+        {"a lock's window count lying", withField(good, kWindowCountAt, 2), Verdict::Malformed},
         {"a lock's password length lying", withField(good, kPasswordLengthAt, 1), Verdict::Length},
         {"too many windows", withField(good, kWindowCountAt, forms::x11::kMaxLockWindows + 1), Verdict::Limit},
         {"a password past the limit", withField(good, kPasswordLengthAt, forms::x11::kMaxLockText + 1), Verdict::Limit},
         {"lengths that wrap around", withField(good, kMarqueeLengthAt, 0xffffffffu), Verdict::Limit},
-        {"an unknown mode", locked('c', {1}, "pw", "M"), Verdict::Malformed},
+        {"an unknown mode", badMode, Verdict::Malformed},
         {"padding set", badPad, Verdict::Malformed},
     };
     for (const Case& c : cases) {
@@ -106,7 +110,7 @@ TEST(GuardMessages, RefusesWhatTheProgramDoesNotWrite) {
 TEST(GuardMessages, TheLargestLockFitsAndOneMoreByteDoesNot) {
     const std::vector<std::uint32_t> windows(forms::x11::kMaxLockWindows, 5);
     const std::string text(forms::x11::kMaxLockText, 'x');
-    auto message = locked('a', windows, text, text);
+    auto message = locked('a', windows, text, text, std::string(lock::kMaxRestoreBytes, 'r'));
     EXPECT_EQ(message.size(), guard::largestProgramMessage());
     guard::ProgramWord word;
     EXPECT_EQ(guard::readProgramWord(message.data(), message.size(), word), Verdict::Taken);

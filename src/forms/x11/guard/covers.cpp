@@ -168,7 +168,8 @@ Window Covers::grabWindow() {
     if (!covers_[s].window) return RootWindow(display_, s);
     if (!anchor_) {
         XSetWindowAttributes attrs{};
-        attrs.event_mask = StructureNotifyMask;
+        // Its focus events tell when a grab on it ends.
+        attrs.event_mask = StructureNotifyMask | FocusChangeMask;
         anchor_ = XCreateWindow(display_, covers_[s].window, 0, 0, covers_[s].root.width, covers_[s].root.height, 0, 0,
                                 InputOnly, CopyFromParent, CWEventMask, &attrs);
     }
@@ -178,6 +179,10 @@ Window Covers::grabWindow() {
 
 bool Covers::anchorUnmapped(const XEvent& e) const {
     return anchor_ && e.type == UnmapNotify && e.xunmap.window == anchor_ && e.xunmap.event == anchor_;
+}
+
+bool Covers::anchorGrabEnded(const XEvent& e) const {
+    return anchor_ && e.type == FocusOut && e.xfocus.window == anchor_ && e.xfocus.mode == NotifyUngrab;
 }
 
 void Covers::raiseAll() {

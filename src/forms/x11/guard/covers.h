@@ -36,6 +36,9 @@ public:
     Window promptWindow();
     // Whether an event tells that the anchor went unviewable (the guard's grabs ended with it).
     bool anchorUnmapped(const XEvent& event) const;
+    // Whether an event tells that a keyboard grab on the anchor ended while it stays viewable:
+    // the server broke it (an XKB Ungrab action, the XF86Ungrab key under grab:break_actions).
+    bool anchorGrabEnded(const XEvent& event) const;
     // An event about a cover or its parent: undoes what another client did to a cover.
     void onEvent(const XEvent& event);
 

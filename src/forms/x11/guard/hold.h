@@ -21,6 +21,7 @@ public:
     bool retry();
     bool pending() const { return wanted_ && !(grabs_.keyboard().held() && grabs_.pointer().held()); }
     bool wanted() const { return wanted_; }
+    bool keyboardHeld() const { return grabs_.keyboard().held(); }
     // Lets both go and shows the pointer again.
     void release();
 

@@ -1,5 +1,5 @@
-// karvelo98-guard: the lock's guard (see watch.h). Started by the program as
-//   karvelo98-guard --socket-fd N LAUNCHER
+// karvelo98-guard: the lock's guard (see forms/posix/guard/guard_core.h). Started by the program as
+//   karvelo98-guard --socket-fd N [--session-lock] LAUNCHER
 // with N its end of their socket pair and LAUNCHER the executable that restarts a lock. Links
 // Xlib and its extensions and the C library, nothing else: it has to stay small and alive
 // whatever happens to the program.
@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "forms/x11/guard/watch.h"
+#include "forms/posix/guard/session_lock_guard.h"
+#include "forms/x11/guard/guard_shell.h"
+#include "lock/secret_memory.h"
 
 namespace {
 
@@ -33,12 +35,27 @@ bool parseFd(const char* text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the first message (the lock and its password) is read: no core file, and no
+    // reading of this process's memory by others.
+    lock::keepProcessPrivate();
     int socket = -1;
-    if (argc != 4 || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
+    const bool sessionLock = argc == 5 && std::strcmp(argv[3], "--session-lock") == 0;
+    if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
         std::fputs("karvelo98-guard: started by karvelo98 only\n", stderr);
         return 2;
     }
+    const char* launcher = argv[argc - 1];
     fcntl(socket, F_SETFD, FD_CLOEXEC);
+    // Signals a terminal sends the program are not the guard's (it has a session of its own
+    // too); a broken socket is read as the program's end, not a reason to die.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    if (sessionLock) {
+        forms::guard::SessionLockGuard guard(socket, launcher);
+        return guard.run();
+    }
+
     // Its own X connection: no key is ever translated here, so the keyboard description
     // Xlib would otherwise fetch is left alone.
     XkbIgnoreExtension(True);
@@ -48,16 +65,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(ignoreXError);
-    // Signals a terminal sends the program are not the guard's (it has a session of its own
-    // too); a broken socket is read as the program's end, not a reason to die.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGINT, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
 
     int status = 0;
     {
-        forms::x11::guard::Watch watch(display, socket, argv[3]);
-        status = watch.run();
+        forms::x11::guard::GuardShell guard(display, socket, launcher);
+        status = guard.run();
     }
     XCloseDisplay(display);
     return status;

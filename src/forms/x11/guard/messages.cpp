@@ -6,7 +6,9 @@
 
 namespace forms::x11::guard {
 
-std::size_t largestProgramMessage() { return lockedMessageSize(kMaxLockWindows, kMaxLockText, kMaxLockText); }
+std::size_t largestProgramMessage() {
+    return sizeof(LockedHeader) + std::size_t{kMaxLockWindows} * sizeof(std::uint32_t) + lock::kLargestRecord;
+}
 
 Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramWord& out) {
     out = ProgramWord{};
@@ -25,21 +27,25 @@ Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramW
     LockedHeader header;
     if (size < sizeof header) return Verdict::Length;
     std::memcpy(&header, message, sizeof header);
-    if (header.windowCount > kMaxLockWindows || header.passwordLength > kMaxLockText || header.marqueeLength > kMaxLockText)
-        return Verdict::Limit;
-    // Within the limits the sum cannot overflow.
-    if (size != lockedMessageSize(header.windowCount, header.passwordLength, header.marqueeLength))
-        return Verdict::Length;
-    if ((header.mode != 'a' && header.mode != 'b') || header.pad[0] || header.pad[1]) return Verdict::Malformed;
+    if (header.windowCount > kMaxLockWindows) return Verdict::Limit;
+    if (header.pad[0] || header.pad[1] || header.pad[2]) return Verdict::Malformed;
+    const std::size_t windowBytes = std::size_t{header.windowCount} * sizeof(std::uint32_t);
+    if (size < sizeof header + windowBytes) return Verdict::Length;
+    lock::LockRecord record;
+    switch (lock::readRecord(message + sizeof header + windowBytes, size - sizeof header - windowBytes, record)) {
+        case lock::RecordVerdict::Taken:
+            break;
+        case lock::RecordVerdict::Limit:
+            return Verdict::Limit;
+        case lock::RecordVerdict::Malformed:
+            return Verdict::Malformed;
+        default:
+            return Verdict::Length;
+    }
     out.type = kLocked;
-    out.mode = static_cast<char>(header.mode);
-    out.parent = header.parent;
     out.windows = message + sizeof header;
     out.windowCount = header.windowCount;
-    out.password = reinterpret_cast<const char*>(out.windows + std::size_t{header.windowCount} * sizeof(std::uint32_t));
-    out.passwordLength = header.passwordLength;
-    out.marquee = out.password + header.passwordLength;
-    out.marqueeLength = header.marqueeLength;
+    out.lock = record;
     return Verdict::Taken;
 }
 

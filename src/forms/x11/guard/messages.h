@@ -2,9 +2,11 @@
 // What the guard makes of a message from the program: its word, or why it is refused. Only a
 // message exactly as the program writes it counts: a known type, the exact length its type
 // (and, for a lock, its own counts) gives, counts within the limits, a known mode and zero
-// padding. A refused message changes nothing; the guard counts it (watch.h).
+// padding. A refused message changes nothing; the guard counts it (guard_shell.h).
 #include <cstddef>
 #include <cstdint>
+
+#include "lock/lock_record.h"
 
 namespace forms::x11::guard {
 
@@ -21,14 +23,9 @@ enum class Verdict {
 struct ProgramWord {
     unsigned char type = 0;  // kLocked, kUnlocked or kEnding
     // kLocked only: views into the message.
-    char mode = 0;
-    std::uint32_t parent = 0;
     const unsigned char* windows = nullptr;  // windowCount ids, 32 bits each, unaligned
     std::uint32_t windowCount = 0;
-    const char* password = nullptr;
-    std::uint32_t passwordLength = 0;
-    const char* marquee = nullptr;
-    std::uint32_t marqueeLength = 0;
+    lock::LockRecord lock;
 };
 
 // The largest message the program sends: a lock with every window and both texts at the limit.

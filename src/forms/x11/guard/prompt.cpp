@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kAskLine = "The lock could not be started again. Type the password and press Enter.";
 constexpr const char* kWaitLine = "Checking...";
 constexpr const char* kWrongLine = "Wrong password.";
+constexpr const char* kKeyboardAwayLine = "Another program has the keyboard. Do not type your password.";
 // Stars shown at most: the count goes on, the line does not.
 constexpr int kMostStars = 64;
 constexpr int kLeft = 48;
@@ -61,9 +62,20 @@ void Prompt::line(int row, const char* text, int length) {
     XDrawString(display_, lockScreen_, gc_, kLeft, kTop + row * height, text, length);
 }
 
+void Prompt::keyboardHeld(bool held) {
+    if (held == keyboardHeld_) return;
+    keyboardHeld_ = held;
+    draw();
+}
+
 void Prompt::draw() {
     if (!lockScreen_) return;
     XClearWindow(display_, lockScreen_);
+    if (!keyboardHeld_) {
+        line(0, kKeyboardAwayLine, static_cast<int>(std::strlen(kKeyboardAwayLine)));
+        XFlush(display_);
+        return;
+    }
     line(0, kAskLine, static_cast<int>(std::strlen(kAskLine)));
     char stars[kMostStars];
     const std::size_t count = typed_.characters() < kMostStars ? typed_.characters() : kMostStars;
@@ -78,16 +90,13 @@ bool Prompt::onEvent(const XEvent& event, std::int64_t now) {
     if (!lockScreen_) return false;
     if (event.type == Expose && event.xexpose.window == lockScreen_ && event.xexpose.count == 0) draw();
     if (event.type != KeyPress || event.xkey.send_event) return false;
-    // What is typed while a check waits is not part of it; the check's answer comes first.
-    if (status_ == Showing::Waiting) return false;
     XKeyEvent key = event.xkey;
     char text[8];
     KeySym keysym = NoSymbol;
     XLookupString(&key, text, sizeof text, &keysym, nullptr);
     if (keysym == XK_Return || keysym == XK_KP_Enter) {
-        const std::int64_t delay = throttle_.delayFor(now);
-        if (delay <= 0) return check(now);
-        dueAt_ = now + delay;
+        // A press while a check waits joins it; what is typed meanwhile is part of it.
+        if (gate_.press(true, now) == lock::Press::RunNow) return check(now);
         status_ = Showing::Waiting;
     } else if (keysym == XK_BackSpace) {
         typed_.eraseLast();
@@ -97,19 +106,21 @@ bool Prompt::onEvent(const XEvent& event, std::int64_t now) {
         return false;
     }
     if (status_ == Showing::Wrong) status_ = Showing::Asking;
+    if (gate_.waiting()) status_ = Showing::Waiting;
     draw();
     return false;
 }
 
 bool Prompt::onTime(std::int64_t now) {
-    if (dueAt_ < 0 || now < dueAt_) return false;
-    dueAt_ = -1;
+    bool pressed = false;
+    if (!gate_.due(now, pressed)) return false;
     return check(now);
 }
 
 bool Prompt::check(std::int64_t now) {
-    const bool right = secret_.held() && typed_.matches(secret_.password(), secret_.passwordLength());
-    throttle_.checked(right, now);
+    const lock::LockRecord lock = secret_.record();
+    const bool right = secret_.held() && typed_.matches(lock.password, lock.passwordLength);
+    gate_.checked(right, now);
     typed_.clear();
     status_ = right ? Showing::Asking : Showing::Wrong;
     if (!right) draw();

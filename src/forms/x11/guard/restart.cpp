@@ -14,13 +14,12 @@
 
 namespace forms::x11::guard {
 
-bool startLock(const char* launcherPath, const Secret& secret, std::uint32_t helloId, Started& out) {
+bool startLock(const char* launcherPath, const lock::HeldLock& secret, std::uint32_t helloId, Started& out) {
     // A memory file: written whole now, read by the new program when it gets there, seen by
     // no one else (and no pipe to fill up with a long password).
     const int record = memfd_create("karvelo98-resume", MFD_CLOEXEC);
     if (record < 0) return false;
-    if (!writeResumeRecord(record, secret.mode(), secret.password(), secret.passwordLength(), secret.marquee(),
-                           secret.marqueeLength()) ||
+    if (!writeResumeRecord(record, secret) ||
         lseek(record, 0, SEEK_SET) != 0) {
         close(record);
         return false;
@@ -77,11 +76,5 @@ bool sendHello(int socket, std::uint32_t id) {
     return send(socket, &hello, sizeof hello, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof hello;
 }
 
-std::int64_t restartDelayMs(int failures) {
-    if (failures <= 0) return 0;
-    std::int64_t delay = 100;
-    for (int i = 1; i < failures && delay < 5000; ++i) delay *= 2;
-    return delay < 5000 ? delay : 5000;
-}
 
 }  // namespace forms::x11::guard

@@ -17,7 +17,6 @@ public:
     // Makes room for `capacity` bytes (once; its pages are locked in memory, so not before the
     // prompt is needed); false when there is no memory for it.
     bool open(std::size_t capacity);
-    bool ready() const { return data_ != nullptr; }
     // Adds a character (a Unicode code point); false when it is none or there is no room.
     bool add(std::uint32_t codePoint);
     // Takes the last character away (all of its bytes).

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "forms/x11/shared/guard_protocol.h"
+#include "lock/secret_memory.h"
 #include "startup/auto_start_line.h"
 
 namespace forms::x11 {
@@ -23,19 +24,20 @@ bool tellGuardFirstLock(int socket, Display* display, const EarlyCover& cover, c
     std::uint32_t windows[kMaxScreens];
     const auto count = static_cast<std::uint32_t>(cover.screens());
     for (std::uint32_t s = 0; s < count; ++s) windows[s] = static_cast<std::uint32_t>(cover.window(static_cast<int>(s)));
-    const auto passwordLength = static_cast<std::uint32_t>(fields.password.size());
-    const auto marqueeLength = static_cast<std::uint32_t>(fields.marquee.size());
-    const std::size_t size = guard::lockedMessageSize(count, passwordLength, marqueeLength);
-    auto* message = static_cast<unsigned char*>(std::malloc(size));
-    if (!message) return false;
-    guard::writeLockedMessage(message, static_cast<unsigned char>(mode), static_cast<std::uint32_t>(cover.layer(0)),
-                              windows, count, fields.password.data(), passwordLength, fields.marquee.data(),
-                              marqueeLength);
+    lock::LockRecord record;
+    record.mode = mode;
+    record.password = fields.password.data();
+    record.passwordLength = static_cast<std::uint32_t>(fields.password.size());
+    record.marquee = fields.marquee.data();
+    record.marqueeLength = static_cast<std::uint32_t>(fields.marquee.size());
+    const std::size_t size = guard::lockedMessageSize(count, record);
+    lock::SecretBlock message;
+    if (!message.make(size) ||
+        !guard::writeLockedMessage(message.data(), windows, count, record))
+        return false;
     // The guard stands its cover below these windows: they are on the server before it looks.
     XSync(display, False);
-    const ssize_t sent = send(socket, message, size, MSG_NOSIGNAL);
-    explicit_bzero(message, size);
-    std::free(message);
+    const ssize_t sent = send(socket, message.data(), size, MSG_NOSIGNAL);
     return sent == static_cast<ssize_t>(size);
 }
 

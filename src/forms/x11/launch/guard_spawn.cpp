@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace forms::x11 {
 
-bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context) {
+bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool sessionLock) {
     char guardPath[PATH_MAX + 64];
     char launcherPath[PATH_MAX];
     if (!programPartPath("karvelo98-guard", guardPath, sizeof guardPath)) return false;
@@ -38,7 +38,10 @@ bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context) {
     const bool toldFirst = first && first(pair[0], context);
     char fdText[16];
     std::snprintf(fdText, sizeof fdText, "%d", pair[1]);
-    char* const args[] = {guardPath, const_cast<char*>("--socket-fd"), fdText, launcherPath, nullptr};
+    char* const screenArgs[] = {guardPath, const_cast<char*>("--socket-fd"), fdText, launcherPath, nullptr};
+    char* const sessionLockArgs[] = {guardPath, const_cast<char*>("--socket-fd"), fdText,
+                                     const_cast<char*>("--session-lock"), launcherPath, nullptr};
+    char* const* args = sessionLock ? sessionLockArgs : screenArgs;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attrs;
@@ -71,9 +74,10 @@ void tellGuardEnding(int socket) {
     send(socket, &ending, 1, MSG_NOSIGNAL);
 }
 
-void preferOomKill() {
+int openOomScore() { return open("/proc/self/oom_score_adj", O_RDWR | O_CLOEXEC); }
+
+void preferOomKill(int fd) {
     // Raising one's own score needs no privilege; lowering it would, so the guard's stays.
-    const int fd = open("/proc/self/oom_score_adj", O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
     char text[16] = {};
     const ssize_t n = read(fd, text, sizeof text - 1);

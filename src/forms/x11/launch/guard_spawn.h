@@ -18,8 +18,10 @@ struct GuardProcess {
 using GuardFirstWords = bool (*)(int socket, void* context);
 
 // Starts the guard from where the program's other parts lie; false when it could not be (its
-// file missing, no descriptors or processes left).
-bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr);
+// file missing, no descriptors or processes left). sessionLock: the lock is a Wayland session
+// lock, which the compositor holds; the guard opens no display and only brings the lock back.
+bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr,
+                bool sessionLock = false);
 
 // Tells the guard the program ends ordinarily (it ends too, leaving the screen as it is): the
 // launcher's word when the program cannot start at all, so that the guard does not keep
@@ -28,7 +30,11 @@ void tellGuardEnding(int socket);
 
 // Asks the kernel's out-of-memory killer to pick this program before its guard (which
 // started before this and keeps its own score): the guard is what brings the lock back.
-void preferOomKill();
+// The score's file is opened first thing, while the process may still open its own /proc
+// files (once it is no longer dumpable they are root's); the score is raised through it later,
+// once the guard has started, and the file closed. -1: it could not be opened.
+int openOomScore();
+void preferOomKill(int scoreFile);
 
 // The line said when no guard is running and none can be started.
 inline constexpr const char* kNoGuardLine = "karvelo98: no lock guard is running; the lock holds on without one\n";

@@ -3,8 +3,10 @@
 // module (program_module.h) and runs it. Links nothing but Xlib and the C library, so that
 // exec to the first covered frame costs what the least screen locker costs.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <limits.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +18,12 @@
 #include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/launch/program_parts.h"
 #include "forms/x11/launch/program_module.h"
+#include "lock/secret_memory.h"
 #include "forms/x11/shared/resume_record.h"
-#include "forms/x11/launch/server_word.h"
+#include "forms/x11/session/server_word.h"
 #include "forms/x11/launch/signals.h"
 #include "forms/x11/launch/wayland_handover.h"
-#include "forms/x11/launch/wayland_session.h"
+#include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 #include "startup/platform_main.h"
 
@@ -44,6 +47,11 @@ bool tellFirstLock(int socket, void* context) {
 }  // namespace
 
 int karvelo::platformMain(int argc, char** argv) {
+    // The only /proc file the launcher writes, opened while it still may.
+    const int oomScore = forms::x11::openOomScore();
+    // No core file and no reading of this process's memory by others, before the password
+    // is read from anywhere.
+    lock::keepProcessPrivate();
     // Before anything else: what comes on a descriptor is taken and the descriptor closed.
     forms::x11::DescriptorArguments fromFd;
     forms::x11::ResumeRecord resume;
@@ -60,7 +68,7 @@ int karvelo::platformMain(int argc, char** argv) {
     // A compositor that offers a session lock locks with it; the Wayland module runs the
     // program there. Any other session goes on below.
     int waylandStatus = 0;
-    if (forms::x11::runOnWaylandSessionLock(commandLine, resume.mode ? &resume : nullptr, fromFd.guardFd,
+    if (forms::x11::runOnWaylandSessionLock(commandLine, resume.lock.held() ? &resume : nullptr, fromFd.guardFd,
                                             waylandStatus)) {
         std::free(commandLine);
         forms::x11::freeResumeRecord(resume);
@@ -78,9 +86,14 @@ int karvelo::platformMain(int argc, char** argv) {
             forms::x11::sayLockRefused(sign);
             return forms::x11::kExitWaylandSession;
         }
+        // A process out of descriptors fails here first: that is the reason worth saying.
+        const int spare = dup(STDERR_FILENO);
+        const bool noDescriptors = spare < 0 && errno == EMFILE;
+        if (spare >= 0) close(spare);
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s\n", name ? " \"" : " (DISPLAY is not set)",
-                     name ? name : "", name ? "\"" : "");
+        std::fprintf(stderr, "karvelo98: cannot open the X display%s%s%s%s; the program does not start\n",
+                     name ? " \"" : " (DISPLAY is not set)", name ? name : "", name ? "\"" : "",
+                     noDescriptors ? " (no file descriptor is left)" : "");
         return 1;
     }
 
@@ -93,7 +106,7 @@ int karvelo::platformMain(int argc, char** argv) {
     // Before anything can lock: a signal from now on ends the program the orderly way.
     forms::x11::SignalPipe signals;
     forms::x11::EarlyCover earlyCover(display);
-    if (x11Session && (resume.mode || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
+    if (x11Session && (resume.lock.held() || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
 
     // The guard, once the first frame is up: started here, or joined when it started us.
     // A guard that started us has the lock already; a new one finds it waiting when it starts,
@@ -104,7 +117,7 @@ int karvelo::platformMain(int argc, char** argv) {
     FirstLock firstLock{display, &earlyCover, commandLine};
     if (fromFd.guardFd >= 0) guard.socket = fromFd.guardFd;
     else if (x11Session) forms::x11::spawnGuard(guard, &tellFirstLock, &firstLock);
-    forms::x11::preferOomKill();
+    forms::x11::preferOomKill(oomScore);
     // A program the guard restarted that cannot start is one failed attempt of the guard's:
     // its lock is still due (the guard brings it back or asks for its password), so no
     // "ending" from here.
@@ -126,7 +139,7 @@ int karvelo::platformMain(int argc, char** argv) {
     }
     const forms::x11::ProgramStart start{commandLine, display,   &signals,
                                          &earlyCover, guard.socket, guard.pid,
-                                         resume.mode ? &resume : nullptr, guard.toldFirst,
+                                         resume.lock.held() ? &resume : nullptr, guard.toldFirst,
                                          wayland};
     const int status = run(&start);
     std::free(commandLine);

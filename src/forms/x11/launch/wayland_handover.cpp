@@ -12,7 +12,7 @@
 
 namespace forms::x11 {
 
-bool runOnWaylandSessionLock(const char* commandLine, const ResumeRecord* resume, int guardFd, int& status) {
+bool runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd, int& status) {
 #ifdef KARVELO98_WAYLAND_MODULE
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || name[0] == '\0') return false;
@@ -25,7 +25,8 @@ bool runOnWaylandSessionLock(const char* commandLine, const ResumeRecord* resume
         std::fprintf(stderr, "karvelo98: cannot load the Wayland module: %s\n", dlerror());
         return false;
     }
-    const forms::wayland::WaylandStart start{commandLine ? commandLine : "", resume, guardFd};
+    char empty[1] = "";
+    const forms::wayland::WaylandStart start{commandLine ? commandLine : empty, resume, guardFd};
     const int result = run(&start);
     // A module that found no session lock stays loaded: unloading one that has run its
     // libraries' constructors is not worth the risk for the few pages it keeps.

@@ -9,6 +9,6 @@ struct ResumeRecord;
 // lets it run the program; true then, with the program's exit status in status. false when the
 // session is no Wayland session, the module is not there, or the compositor offers no session
 // lock: the launcher goes on with the X11 program.
-bool runOnWaylandSessionLock(const char* commandLine, const ResumeRecord* resume, int guardFd, int& status);
+bool runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd, int& status);
 
 }  // namespace forms::x11

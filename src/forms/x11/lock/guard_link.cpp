@@ -1,6 +1,7 @@
 #include "forms/x11/lock/guard_link.h"
 
 #include <FL/Fl.H>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,14 +15,10 @@
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
 #include "forms/x11/launch/guard_spawn.h"
-#include "forms/x11/shared/window_tree.h"
 
 namespace forms::x11 {
 namespace {
-// A guard that keeps dying is started again at most this often; past that the program holds
-// on without one and tries again later.
-constexpr std::size_t kReplacementsPerWindow = 3;
-constexpr std::int64_t kReplacementWindowMs = 60000;
+// A guard that could not be replaced is tried again after this long.
 constexpr double kRetrySeconds = 20.0;
 
 std::int64_t steadyMs() {
@@ -31,9 +28,11 @@ std::int64_t steadyMs() {
 }  // namespace
 
 GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid, bool toldLock)
-    : display_(display), grabs_(grabs), socket_(socket), pid_(pid) {
-    // A state no lock has: whatever the program says first differs from it and is told.
-    if (toldLock) told_ = LockState{};
+    : display_(display), grabs_(grabs), socket_(socket), pid_(pid), startedByGuard_(socket >= 0 && pid < 0) {
+    // What the launcher told: whatever the program says first replaces it.
+    if (toldLock) telling_.assumeTold(0);
+    if (getrandom(&digestKey_, sizeof digestKey_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof digestKey_))
+        digestKey_ = static_cast<std::uint64_t>(steadyMs()) * 0x9E3779B97F4A7C15ULL;
     if (socket_ >= 0) {
         joined();
         watch();
@@ -65,54 +64,70 @@ void GuardLink::unwatch() {
     if (socket_ >= 0) Fl::remove_fd(socket_);
 }
 
-void GuardLink::follow(std::optional<LockState> state) {
-    if (ending_) return;
+void GuardLink::follow(const std::optional<LockState>& state) {
+    if (telling_.ending()) return;
     // A lock the guard cannot be told whole is not told at all: cut, the one it brought back
     // would ask for another password than the one set. (A start asking for one is refused; a
     // password set later, from the options, can still be that long.)
-    if (state && (state->password.size() > kMaxLockText || state->marquee.size() > kMaxLockText)) {
+    const LockState* shown = state ? &*state : nullptr;
+    if (shown && !lock::withinLimits(shown->lock.record())) {
         tooLong_.say();
-        state.reset();
-    } else if (state) {
+        shown = nullptr;
+    } else if (shown) {
         tooLong_.over();
-        // The guard's cover goes below the first ones: more lock windows than screens there are not.
-        if (state->windows.size() > kMaxLockWindows) state->windows.resize(kMaxLockWindows);
     }
-    current_ = std::move(state);
-    if (socket_ >= 0 && current_ != told_) send(current_);
+    const std::optional<std::uint64_t> digest = shown ? std::optional(digestOf(*shown)) : std::nullopt;
+    if (telling_.follow(digest) != lock::Tell::Nothing && socket_ >= 0) send(shown);
 }
 
-void GuardLink::send(const std::optional<LockState>& state) {
+// FNV-1a over every field, keyed with a random number of this process's: tells a changed lock
+// from the one told, without a copy of its password.
+std::uint64_t GuardLink::digestOf(const LockState& state) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ digestKey_;
+    const auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ULL;
+    };
+    const auto mixText = [&mix](const std::string& text) {
+        const std::size_t size = text.size();
+        mix(&size, sizeof size);
+        mix(text.data(), size);
+    };
+    mix(&state.lock.mode, sizeof state.lock.mode);
+    mixText(state.lock.password);
+    mixText(state.lock.marquee);
+    for (Window w : state.windows) mix(&w, sizeof w);
+    mix(&state.layer, sizeof state.layer);
+    return h;
+}
+
+void GuardLink::send(const LockState* state) {
     std::vector<unsigned char> message;
     if (!state) {
         message.push_back(guard::kUnlocked);
     } else {
-        std::uint32_t parent = 0;
-        if (!state->windows.empty()) {
-            const WindowTree tree(display_, state->windows.front());
-            if (tree.ok()) parent = static_cast<std::uint32_t>(tree.parent());
-        }
         std::vector<std::uint32_t> ids;
-        for (Window w : state->windows) ids.push_back(static_cast<std::uint32_t>(w));
+        for (Window w : state->windows)
+            if (ids.size() < kMaxLockWindows) ids.push_back(static_cast<std::uint32_t>(w));
         const auto windowCount = static_cast<std::uint32_t>(ids.size());
-        const auto passwordLength = static_cast<std::uint32_t>(state->password.size());
-        const auto marqueeLength = static_cast<std::uint32_t>(state->marquee.size());
-        message.resize(guard::lockedMessageSize(windowCount, passwordLength, marqueeLength));
-        guard::writeLockedMessage(message.data(), static_cast<unsigned char>(state->mode), parent, ids.data(),
-                                  windowCount, state->password.data(), passwordLength, state->marquee.data(),
-                                  marqueeLength);
+        const lock::LockRecord record = state->lock.record();
+        message.resize(guard::lockedMessageSize(windowCount, record));
+        if (!guard::writeLockedMessage(message.data(), ids.data(), windowCount, record)) {
+            // Refused at the start: a lock the guard cannot be told never comes this far.
+            tooLong_.say();
+            return;
+        }
     }
     // The guard puts its cover below windows that are on the server by now.
     XSync(display_, False);
     const ssize_t sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
     explicit_bzero(message.data(), message.size());
-    if (sent == static_cast<ssize_t>(message.size())) told_ = state;
+    if (sent == static_cast<ssize_t>(message.size())) telling_.told();
     else lost();
 }
 
 void GuardLink::endingOrdinarily() {
-    if (ending_) return;
-    ending_ = true;
+    if (!telling_.endingOrdinarily()) return;
     Fl::remove_timeout(&GuardLink::onRetry, this);
     tellGuardEnding(socket_);
 }
@@ -164,27 +179,25 @@ void GuardLink::takeOver(std::uint32_t anchor) {
 }
 
 void GuardLink::lost() {
+    startedByGuard_ = false;
     unwatch();
     close(socket_);
     socket_ = -1;
-    told_.reset();
+    telling_.guardLost();
     if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
     pid_ = -1;
-    if (!ending_) replace();
+    if (!telling_.ending()) replace();
 }
 
 void GuardLink::replace() {
-    const std::int64_t now = steadyMs();
-    std::erase_if(replacedAt_, [now](std::int64_t at) { return now - at >= kReplacementWindowMs; });
     GuardProcess guard;
-    if (replacedAt_.size() < kReplacementsPerWindow && spawnGuard(guard)) {
-        replacedAt_.push_back(now);
+    if (replacements_.take(steadyMs()) && spawnGuard(guard)) {
         socket_ = guard.socket;
         pid_ = guard.pid;
         noGuard_.over();
         joined();
         watch();
-        if (current_) send(current_);
+        if (onReplaced) onReplaced();
         return;
     }
     noGuard_.say();
@@ -197,7 +210,7 @@ void GuardLink::replace() {
 void GuardLink::onRetry(void* data) {
     auto* self = static_cast<GuardLink*>(data);
     self->retryScheduled_ = false;
-    if (self->socket_ < 0 && !self->ending_) self->replace();
+    if (self->socket_ < 0 && !self->telling_.ending()) self->replace();
 }
 
 }  // namespace forms::x11

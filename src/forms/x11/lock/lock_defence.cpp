@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "forms/x11/x11_desktop.h"
+#include "forms/x11/desktop/x11_desktop.h"
+#include "lock/wipe_text.h"
 
 namespace forms::x11 {
 namespace {
@@ -43,6 +44,7 @@ LockDefence::LockDefence(Display* display, LockHost& host, X11Desktop& desktop, 
       lockStacking_(display, kMaxLockRaisesPerSecond),
       intruders_(display),
       compositorWatch_(display),
+      keyboardWatch_(display),
       settle_(std::move(settle)) {}
 
 LockDefence::~LockDefence() {
@@ -64,6 +66,7 @@ void LockDefence::linkGuard(int socket, pid_t pid, bool toldLock,
     lockFields_ = std::move(lockFields);
     guard_->onReleased = std::move(handedBack);
     guard_->onGuardId = [this](std::uint32_t id) { intruders_.trust(id); };
+    guard_->onReplaced = [this] { tellGuard(); };
     if (guard_->running()) guard_->readWaiting();
 }
 
@@ -71,8 +74,13 @@ void LockDefence::tellGuard() {
     if (!guard_) return;
     std::optional<LockFields> fields = lockFields_();
     if (!fields) return guard_->follow(std::nullopt);
-    guard_->follow(LockState{fields->mode, std::move(fields->password), std::move(fields->marquee),
-                             host_.lockWindows(), lockLayerNow()});
+    std::optional<LockState> state = LockState{std::move(*fields), host_.lockWindows(), lockLayerNow()};
+    guard_->follow(state);
+    // Asked at every settle: no copy of the password is left behind in freed memory.
+    lock::wipeText(state->lock.password);
+    lock::wipeText(state->lock.marquee);
+    lock::wipeText(fields->password);
+    lock::wipeText(fields->marquee);
 }
 
 void LockDefence::programEnding(bool byFault) {
@@ -97,7 +105,28 @@ void LockDefence::holdInput(bool lockUp, bool earlyCoverUp) {
     }
     desktop_.holdKeyboard(regrab_ && lockUp);
     regrab_ = false;
+    // Without a grab of its own (protection off) the lock asks whether another client's takes
+    // the keys from its focused window.
+    if (lockUp && !grabs_.keyboard().wanted()) keyboardWatch_.probeIfDue();
+    else keyboardWatch_.forget();
     grabs_.report(lockUp);
+}
+
+bool LockDefence::onFocusEvent(const XEvent& e) {
+    if (keyboardWatch_.ownProbe(e)) return true;
+    if (KeyboardWatch::aboutGrab(e)) {
+        // Ours broken (a grab is taken anew at once; one by the same client replaces it), or
+        // another client's begun or ended.
+        regrab_ = true;
+        keyboardWatch_.lookSoon();
+    }
+    focusCheck_ = true;
+    return false;
+}
+
+bool LockDefence::keyboardAway(bool lockUp) const {
+    if (!lockUp || (guard_ && guard_->handOverDue())) return false;
+    return grabs_.keyboard().refused() || keyboardWatch_.othersGrab();
 }
 
 // The keyboard stays with our windows: the focus is taken back from anyone who took it. Only
@@ -118,7 +147,7 @@ void LockDefence::retakeFocus() {
 
 // A grab refused because another client holds the pointer or the keyboard.
 bool LockDefence::grabPending(bool lockUp) const {
-    return (lockUp && !grabs_.pointer().held()) || grabs_.keyboard().refused();
+    return (lockUp && !grabs_.pointer().held()) || grabs_.keyboard().refused() || (lockUp && keyboardWatch_.othersGrab());
 }
 
 // What no event tells wakes the loop: a refused grab (tried 20 ms on, then less and less
@@ -155,6 +184,7 @@ void LockDefence::onRetry(void* data) {
     auto* self = static_cast<LockDefence*>(data);
     self->retryAt_.reset();
     if (self->stacking_.deferred() || self->lockStacking_.deferred()) self->stackDue_ = true;
+    if (self->keyboardWatch_.othersGrab()) self->keyboardWatch_.lookSoon();
     self->focusCheck_ = true;
     self->settle_();
 }

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "lock/lock_text.h"
 #include "forms/x11/lock/compositor_watch.h"
 #include "forms/x11/lock/guard_link.h"
 #include "forms/x11/lock/intruders.h"
+#include "forms/x11/lock/keyboard_watch.h"
 #include "forms/x11/lock/stacking.h"
-#include "forms/x11/retry_backoff.h"
+#include "forms/x11/lock/retry_backoff.h"
 #include "forms/x11/shared/cover_window.h"
 #include "forms/x11/shared/grabs.h"
 #include "forms/x11/shared/lock_layer.h"
@@ -51,11 +53,7 @@ protected:
 };
 
 // The lock as the guard is to know it (its windows and layer are the defence's to add).
-struct LockFields {
-    char mode = 0;
-    std::string password;
-    std::string marquee;
-};
+using LockFields = lock::LockText;
 
 class LockDefence {
 public:
@@ -106,6 +104,15 @@ public:
 
     // Events: true when the event was the defence's alone.
     bool onEvent(const XEvent& event);
+    // A focus event on the root or on one of our windows: one that tells of a keyboard grab
+    // beginning or ending makes the next settle take the grabs anew (the server may have broken
+    // ours) or ask whose the keyboard is. True when it is the lock's own probe's, nobody's
+    // business but the defence's.
+    bool onFocusEvent(const XEvent& event);
+    // With a lock screen up: what is typed does not reach the lock, as another client holds the
+    // keyboard (refused the lock's grab, took it after the server broke the lock's, or holds
+    // one of its own while the lock holds none). A lock screen then asks for no password.
+    bool keyboardAway(bool lockUp) const;
     // An event about the root: the lock windows are its children without Composite.
     void onRootEvent(const XEvent& event);
 
@@ -148,6 +155,7 @@ private:
     Stacking lockStacking_;
     Intruders intruders_;
     CompositorWatch compositorWatch_;
+    KeyboardWatch keyboardWatch_;
     std::vector<ScreenLock> screenLocks_;
     std::optional<GuardLink> guard_;
     std::function<std::optional<LockFields>()> lockFields_;

@@ -21,6 +21,7 @@ public:
     DeviceGrab(const char* refusedLine, const char* heldLine) : refusedLine_(refusedLine), heldLine_(heldLine) {}
 
     bool held() const { return held_; }
+    bool wanted() const { return wanted_; }
     bool refused() const { return wanted_ && !held_; }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "forms/x11/shared/lock_limits.h"
+#include "lock/lock_record.h"
 
 namespace forms::x11::guard {
 
@@ -37,42 +38,30 @@ struct HandOver {
     std::uint32_t anchor;
 };
 
-// Followed by windowCount window ids (uint32_t each), then the password, then the marquee
-// (UTF-8, lengths as given, no terminating NUL).
+// Followed by windowCount window ids (uint32_t each), then the lock's record (lock/lock_record.h).
 struct LockedHeader {
     unsigned char type;   // kLocked
-    unsigned char mode;   // 'a' the normal lock screen, 'b' the screen-saver lock
-    unsigned char pad[2];
-    std::uint32_t parent;         // the lock windows' parent (the lock layer)
-    std::uint32_t windowCount;    // the program's lock windows, every screen's
-    std::uint32_t passwordLength;
-    std::uint32_t marqueeLength;
+    unsigned char pad[3];
+    std::uint32_t windowCount;  // the program's lock windows, every screen's (the guard finds their parent)
 };
 
-// A kLocked message: its size, and the message written into `out` (that many bytes). Plain
-// C: the launcher tells the guard the lock of its first frame before the C++ runtime is loaded.
-inline std::size_t lockedMessageSize(std::uint32_t windowCount, std::uint32_t passwordLength,
-                                     std::uint32_t marqueeLength) {
-    return sizeof(LockedHeader) + std::size_t{windowCount} * sizeof(std::uint32_t) + passwordLength + marqueeLength;
+// A kLocked message: its size, and the message written into `out` (that many bytes); false,
+// writing nothing, for a lock out of limits. Plain C: the launcher tells the guard the lock of
+// its first frame before the C++ runtime is loaded.
+inline std::size_t lockedMessageSize(std::uint32_t windowCount, const lock::LockRecord& record) {
+    return sizeof(LockedHeader) + std::size_t{windowCount} * sizeof(std::uint32_t) + lock::recordSize(record);
 }
-inline void writeLockedMessage(unsigned char* out, unsigned char mode, std::uint32_t parent,
-                               const std::uint32_t* windows, std::uint32_t windowCount, const char* password,
-                               std::uint32_t passwordLength, const char* marquee, std::uint32_t marqueeLength) {
+inline bool writeLockedMessage(unsigned char* out, const std::uint32_t* windows, std::uint32_t windowCount,
+                               const lock::LockRecord& record) {
+    if (!lock::withinLimits(record) || windowCount > kMaxLockWindows) return false;
     LockedHeader header{};
     header.type = kLocked;
-    header.mode = mode;
-    header.parent = parent;
     header.windowCount = windowCount;
-    header.passwordLength = passwordLength;
-    header.marqueeLength = marqueeLength;
     std::memcpy(out, &header, sizeof header);
     out += sizeof header;
     if (windowCount) std::memcpy(out, windows, std::size_t{windowCount} * sizeof(std::uint32_t));
     out += std::size_t{windowCount} * sizeof(std::uint32_t);
-    if (passwordLength) std::memcpy(out, password, passwordLength);
-    out += passwordLength;
-    if (marqueeLength) std::memcpy(out, marquee, marqueeLength);
+    return lock::writeRecord(record, out);
 }
-
 
 }  // namespace forms::x11::guard

@@ -3,13 +3,13 @@
 // binaries: fixed arrays in the launcher and the guard (which allocate as little as they can),
 // and the bound of what the guard is told. A display with more screens has its first ones
 // covered before the program is up, and all of them by the program.
+#include "lock/lock_limits.h"
+
 namespace forms::x11 {
 
 inline constexpr int kMaxScreens = 16;
 inline constexpr unsigned kMaxLockWindows = 256;
-// The longest password, and the longest marquee, a lock may have: as long as anyone types, and
-// room to spare. A lock asked for with a longer one is refused at the start, before anything is
-// shown, so that the guard, which reads no more than this, always knows the lock it brings back.
-inline constexpr unsigned kMaxLockText = 64 * 1024;
+// The longest password, and the longest marquee: the one limit of every platform's lock.
+inline constexpr unsigned kMaxLockText = lock::kMaxLockText;
 
 }  // namespace forms::x11

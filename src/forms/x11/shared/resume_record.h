@@ -1,27 +1,20 @@
 #pragma once
-// The lock handed to a restarted program: mode, password and marquee, each text preceded by
-// its length, on a descriptor the guard opens for it (never on a command line, and a
-// backslash in a password survives). Plain C: the launcher reads it before the C++ runtime is
-// loaded, the guard writes it.
-#include <cstddef>
-#include <cstdint>
+// The lock handed to a restarted program, on a descriptor the guard opens for it (a memory
+// file; never a command line): the lock's record (lock/lock_record.h), as the guard holds it.
+// Plain C: the launcher reads it before the C++ runtime is loaded, the guard writes it.
+#include "lock/held_lock.h"
 
 namespace forms::x11 {
 
 struct ResumeRecord {
-    char mode = 0;             // 'a' or 'b'
-    char* password = nullptr;  // malloc'd, NUL-terminated (the length is the true one)
-    std::uint32_t passwordLength = 0;
-    char* marquee = nullptr;
-    std::uint32_t marqueeLength = 0;
+    lock::HeldLock lock;
 };
 
-// Writes the record to fd (a memory file: it never blocks). Returns whether all of it went.
-bool writeResumeRecord(int fd, char mode, const char* password, std::uint32_t passwordLength, const char* marquee,
-                       std::uint32_t marqueeLength);
-// Reads a whole record from fd; false (and nothing allocated) when it is short or malformed.
+// Writes the held lock to fd (a memory file: it never blocks). Returns whether all of it went.
+bool writeResumeRecord(int fd, const lock::HeldLock& lock);
+// Reads a whole record from fd; false (and nothing held) when it is short or malformed.
 bool readResumeRecord(int fd, ResumeRecord& out);
-// Wipes the password and frees both texts.
-void freeResumeRecord(ResumeRecord& record);
+// Wipes what was read.
+inline void freeResumeRecord(ResumeRecord& record) { record.lock.wipe(); }
 
 }  // namespace forms::x11

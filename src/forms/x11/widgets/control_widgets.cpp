@@ -99,8 +99,8 @@ void mirrorControl(const Control& control, Fl_Widget& w) {
     const int height = toPixels(control.height());
     if (control.kind() == ControlKind::Label) {
         // FLTK sets a label's text 3 pixels in from each side; the form's text starts at its edge.
-        x -= kLabelInset;
-        width += 2 * kLabelInset;
+        x -= scaled(kLabelInset);
+        width += 2 * scaled(kLabelInset);
     }
     if (w.x() != x || w.y() != y || w.w() != width || w.h() != height) {
         // A label moving over its form leaves the old place to be painted again.

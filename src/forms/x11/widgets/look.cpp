@@ -4,8 +4,14 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <cmath>
+
 namespace forms::x11 {
 namespace {
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kDesignDpi = 96.0;
+double dpi = kDesignDpi;
+
 Fl_Color rgb(std::uint32_t colour) {
     return fl_rgb_color(static_cast<uchar>((colour >> 16) & 0xFF), static_cast<uchar>((colour >> 8) & 0xFF),
                         static_cast<uchar>(colour & 0xFF));
@@ -45,8 +51,18 @@ void sunkenBox(int x, int y, int w, int h, Fl_Color c) {
 }
 }  // namespace
 
+void setScreenDpi(double value) { dpi = value; }
+double screenDpi() { return dpi; }
+double twipsPerPixel() { return kTwipsPerInch / dpi; }
+
+int toPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel())); }
+
+double toTwips(int pixels) { return pixels * twipsPerPixel(); }
+
+int scaled(int pixelsAt96) { return static_cast<int>(std::lround(pixelsAt96 * dpi / kDesignDpi)); }
+
 FltkFont toFltkFont(const Font& font) {
-    const look::Face face = look::faceOf(font);
+    const look::Face face = look::faceOf(font, dpi);
     Fl_Font fl = face.serif ? FL_TIMES : FL_HELVETICA;
     if (face.bold) fl = face.serif ? FL_TIMES_BOLD : FL_HELVETICA_BOLD;
     return {fl, static_cast<Fl_Fontsize>(face.pixels)};

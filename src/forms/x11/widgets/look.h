@@ -10,15 +10,21 @@
 
 namespace forms::x11 {
 
-inline constexpr double kTwipsPerPixel = look::kTwipsPerPixel;
-
-inline int toPixels(double twips) { return look::toPixels(twips); }
-inline double toTwips(int pixels) { return look::toTwips(pixels); }
+// The screen's dots per inch (96 until told): twips per pixel follow it (1440 twips an inch),
+// fonts and every length the backend draws at a fixed size at 96 dots an inch.
+void setScreenDpi(double dpi);
+double screenDpi();
+double twipsPerPixel();
+int toPixels(double twips);
+double toTwips(int pixels);
+// A length given in pixels at 96 dots an inch, at the screen's.
+int scaled(int pixelsAt96);
 
 struct FltkFont {
     Fl_Font face;
     Fl_Fontsize size;
 };
+// The shared look's face at the screen's dots an inch, as twips are.
 FltkFont toFltkFont(const Font& font);
 
 // The colour, or the fallback when the runtime leaves it to the system.

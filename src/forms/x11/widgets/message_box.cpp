@@ -23,23 +23,27 @@ void onOk(Fl_Widget* w, void*) { w->window()->hide(); }
 MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& text, int areaX, int areaY,
                                    int areaW, int areaH)
     : Fl_Double_Window(1, 1), title_(title), text_(labelText(text)) {
-    fl_font(FL_HELVETICA, kTextSize);
-    int textW = kMaxTextW, textH = 0;
+    // Its sizes are pixels at 96 dots an inch, drawn at the screen's.
+    const int margin = scaled(kMargin), buttonW = scaled(kButtonW), buttonH = scaled(kButtonH);
+    const int maxTextW = scaled(kMaxTextW);
+    const auto textSize = static_cast<Fl_Fontsize>(scaled(kTextSize));
+    fl_font(FL_HELVETICA, textSize);
+    int textW = maxTextW, textH = 0;
     fl_measure(text_.c_str(), textW, textH, 0);
-    textW = std::min(textW, kMaxTextW);
-    const int w = std::max(textW + 2 * kMargin, kButtonW + 2 * kMargin + 60);
-    const int h = kMargin + textH + kMargin + kButtonH + kMargin;
+    textW = std::min(textW, maxTextW);
+    const int w = std::max(textW + 2 * margin, buttonW + 2 * margin + scaled(60));
+    const int h = margin + textH + margin + buttonH + margin;
     size(w, h);
     position(areaX + (areaW - w) / 2, areaY + (areaH - h) / 2);
     label(title_.c_str());
 
-    auto* box = new Fl_Box(kMargin, kMargin, w - 2 * kMargin, textH);
+    auto* box = new Fl_Box(margin, margin, w - 2 * margin, textH);
     box->label(text_.c_str());
-    box->labelsize(kTextSize);
+    box->labelsize(textSize);
     box->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
-    auto* ok = new Fl_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");
+    auto* ok = new Fl_Button((w - buttonW) / 2, h - margin - buttonH, buttonW, buttonH, "OK");
     ok->shortcut(FL_Enter);
-    ok->labelsize(kTextSize);
+    ok->labelsize(textSize);
     ok->callback(onOk);
     end();
     set_modal();

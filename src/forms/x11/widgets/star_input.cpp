@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "forms/look.h"
+#include "forms/x11/widgets/look.h"
 
 namespace forms::x11 {
 namespace {
@@ -17,8 +17,8 @@ int charactersIn(const char* text, int bytes) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
     return count;
 }
-// Where FLTK sets a text box's text, as the shared look has it.
-constexpr int kInset = look::kTextBoxInset;
+// Where FLTK sets a text box's text (the shared look's inset, at 96 dots an inch).
+constexpr int kInsetAt96 = look::kTextBoxInset;
 }  // namespace
 
 bool isCopyOrCutKey(int key, int state) {
@@ -67,8 +67,9 @@ void StarInput::draw() {
     fl_font(textfont(), textsize());
     const double star = fl_width('*');
     const int cursorX = static_cast<int>(star * cursorAt);
+    const int inset = scaled(kInsetAt96);
     // Keep the cursor in view when the stars run past the box.
-    const int scroll = cursorX > W - 2 * kInset ? cursorX - (W - 2 * kInset) : 0;
+    const int scroll = cursorX > W - 2 * inset ? cursorX - (W - 2 * inset) : 0;
     const int baseline = Y + (H - fl_height()) / 2 + fl_height() - fl_descent();
 
     fl_push_clip(X, Y, W, H);
@@ -77,13 +78,13 @@ void StarInput::draw() {
         const int from = static_cast<int>(star * (markAt < cursorAt ? markAt : cursorAt));
         const int to = static_cast<int>(star * (markAt < cursorAt ? cursorAt : markAt));
         fl_color(selection_color());
-        fl_rectf(X + kInset - scroll + from, Y + 1, to - from, H - 2);
+        fl_rectf(X + inset - scroll + from, Y + 1, to - from, H - 2);
     }
     fl_color(active_r() ? textcolor() : fl_inactive(textcolor()));
-    fl_draw(stars.c_str(), X + kInset - scroll, baseline);
+    fl_draw(stars.c_str(), X + inset - scroll, baseline);
     if (focused && markAt == cursorAt && active_r()) {
         fl_color(cursor_color());
-        fl_yxline(X + kInset - scroll + cursorX, Y + 2, Y + H - 3);
+        fl_yxline(X + inset - scroll + cursorX, Y + 2, Y + H - 3);
     }
     fl_pop_clip();
 }
