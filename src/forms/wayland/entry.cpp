@@ -56,7 +56,8 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
 
 int run(const WaylandStart& start) {
     const auto connection = Connection::open();
-    if (!connection || !connection->offersSessionLock()) return kNoSessionLock;
+    if (!connection) return kNoCompositor;
+    if (!connection->offersSessionLock()) return kNoSessionLock;
     // From here on this session is locked with its compositor's lock.
     forms::x11::SignalPipe signals;
     if (signals.fd() < 0) {
