@@ -10,6 +10,8 @@
 
 namespace forms::look {
 
+// A backend whose pixels are 1/96 inch (Wayland's logical pixels, which the output's scale
+// turns into its own): 15 twips a pixel.
 inline constexpr double kTwipsPerPixel = 15.0;
 int toPixels(double twips);
 double toTwips(double pixels);
@@ -50,10 +52,9 @@ struct Face {
     int pixels;
 };
 // "Times New Roman" is the serif, every other name (the default, "MS Sans Serif", "Small
-// Fonts") the sans; points at 96 dots an inch, as 15 twips a pixel implies. The system's sans
-// face is about a tenth narrower than the Arial-like faces at hand, so captions sized for it
-// fit their boxes a size smaller.
-// At another density (a screen set to more dots an inch), the size follows it.
+// Fonts") the sans; points at the screen's dots an inch (96 where a pixel is 15 twips). The
+// system's sans face is about a tenth narrower than the Arial-like faces at hand, so captions
+// sized for it fit their boxes a size smaller.
 Face faceOf(const Font& font, double dpi = 96.0);
 inline constexpr const char* kSansFamily = "Arial";
 inline constexpr const char* kSerifFamily = "Times New Roman";

@@ -8,9 +8,8 @@
 
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/event_loop.h"
-#include "forms/wayland/guard_follow.h"
-#include "forms/wayland/program_start.h"
 #include "forms/wayland/hybrid_run.h"
+#include "forms/wayland/program_run.h"
 #include "forms/wayland/wayland_backend.h"
 #include "forms/wayland/wayland_start.h"
 #include "forms/x11/launch/command_line.h"
@@ -27,11 +26,12 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
     backend.refuseOtherForms();
     karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
+    GuardFollow guard(start.guardFd, program, backend, loop);
+    backend.synced = [&guard] { guard.follow(); };
     loop.watch(signals.fd(), [&] {
         if (signals.drain()) program.engine().guarded([&] { program.endFromOutside(); });
     });
     loop.watch(connection.fd(), [&] { backend.onReadable(); });
-    GuardFollow guard(start.guardFd, program, backend);
 
     startProgram(program, start);
     // Every step runs under the engine's fault policy: a fault ends the program in order.
@@ -46,8 +46,9 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
             });
         });
     }
-    guard.programEnded();
     program.engine().guarded([&] { backend.giveBack(); });
+    guard.ended(program.engine().endedByFault());
+    backend.synced = nullptr;
     loop.unwatch(connection.fd());
     loop.unwatch(signals.fd());
     return backend.exitStatus().value_or(program.exitStatus());
@@ -55,7 +56,8 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
 
 int run(const WaylandStart& start) {
     const auto connection = Connection::open();
-    if (!connection || !connection->offersSessionLock()) return kNoSessionLock;
+    if (!connection) return kNoCompositor;
+    if (!connection->offersSessionLock()) return kNoSessionLock;
     // From here on this session is locked with its compositor's lock.
     forms::x11::SignalPipe signals;
     if (signals.fd() < 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // The backend where an X server answers beside a compositor with a session lock: every form
 // but the lock screens is the x11 backend's (an X window, shown by XWayland), the lock screens
-// are the Wayland backend's. A form's side is decided when its window is made, by its design:
-// borderless forms are the lock screens.
+// are the Wayland backend's. A form's side is decided when its window is made, by its shape
+// (lock/lock_screen.h).
 #include <set>
 
 #include "forms/backend.h"

@@ -1,8 +1,5 @@
 #include "forms/wayland/hybrid_run.h"
 
-#include "forms/wayland/guard_follow.h"
-#include "forms/wayland/program_start.h"
-
 #include <FL/Fl.H>
 #include "forms/x11/shared/xlib.h"
 
@@ -11,10 +8,10 @@
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/fltk_loop.h"
 #include "forms/wayland/hybrid_backend.h"
+#include "forms/wayland/program_run.h"
 #include "forms/wayland/wayland_backend.h"
 #include "forms/wayland/wayland_start.h"
 #include "forms/x11/launch/signals.h"
-#include "forms/x11/shared/resume_record.h"
 #include "forms/x11/x11_backend.h"
 #include "startup/program.h"
 
@@ -69,14 +66,16 @@ std::optional<int> runHybridIfXAnswers(Connection& connection, forms::x11::Signa
     };
     // A refused lock is said where the person sees it as well.
     wayland.showRefusal = [&](const std::string& text) { x11.messageBox(program.engine().title(), text); };
+    GuardFollow guard(start.guardFd, program, wayland, loop);
+    wayland.synced = [&guard] { guard.follow(); };
     SignalContext ctx{&signals, &x11, &program};
     Fl::add_fd(signals.fd(), FL_READ, onSignalPipe, &ctx);
 
-    GuardFollow guard(start.guardFd, program, wayland);
     startProgram(program, start);
     x11.run();
-    guard.programEnded();
     program.engine().guarded([&] { wayland.giveBack(); });
+    guard.ended(program.engine().endedByFault());
+    wayland.synced = nullptr;
     x11.beforeSync = nullptr;
     Fl::remove_fd(signals.fd());
     loop.unwatch(connection.fd());

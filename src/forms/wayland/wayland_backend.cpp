@@ -10,9 +10,9 @@
 #include "forms/wayland/client/output.h"
 #include "forms/wayland/input/key_actions.h"
 #include "forms/wayland/lock/form_output.h"
-#include "lock/lock_screen.h"
+#include "forms/wayland/lock/lock_screen_rule.h"
 #include "forms/wayland/lock/refusal.h"
-#include "forms/x11/shared/lock_limits.h"
+#include "lock/lock_limits.h"
 
 namespace forms::wayland {
 namespace {
@@ -37,8 +37,7 @@ WaylandBackend::WaylandBackend(Connection& connection, Loop& loop)
       loop_(loop),
       timer_(loop, [this] {
           if (engine_ && !ended_) engine_->runDueTimers(nowMs());
-      }),
-      checkDue_(*this, loop) {
+      }) {
     connection_.outputReady = [this](Output& o) { onOutputReady(o); };
     connection_.outputGone = [this](Output& o) { onOutputGone(o); };
     connection_.outputChanged = [this](Output& o) { onOutputChanged(o); };
@@ -126,7 +125,7 @@ Form* WaylandBackend::lockScreenForm() const {
     if (!engine_) return nullptr;
     auto covers = [this](Form* f) {
         const auto it = windows_.find(f);
-        return f && it != windows_.end() && f->loaded() && f->visible() && lock::keepsCovering(*f, it->second.covers);
+        return f && it != windows_.end() && showsAsLockScreen(*f, it->second.covers);
     };
     // The active form where it is one; else the one shown now; else any.
     if (covers(engine_->active())) return engine_->active();
@@ -138,7 +137,7 @@ Form* WaylandBackend::lockScreenForm() const {
 
 bool WaylandBackend::otherFormShown() const {
     for (const auto& [form, window] : windows_)
-        if (form->loaded() && form->visible() && !lock::keepsCovering(*form, window.covers)) return true;
+        if (form->loaded() && form->visible() && !showsAsLockScreen(*form, window.covers)) return true;
     return false;
 }
 
@@ -153,8 +152,7 @@ void WaylandBackend::sync() {
         return;
     }
     Form* want = lockScreenForm();
-    for (auto& [form, window] : windows_)
-        window.covers = form->loaded() && form->visible() && lock::keepsCovering(*form, window.covers);
+    for (auto& [form, window] : windows_) window.covers = showsAsLockScreen(*form, window.covers);
     if (refuseOtherForms_ && otherFormShown()) {
         sayNoDialogs();
         end(kExitNoDialogs);
@@ -167,6 +165,7 @@ void WaylandBackend::sync() {
         endLock();
     }
     render();
+    if (synced) synced();
 }
 
 void WaylandBackend::startLock(Form& form) {
@@ -364,7 +363,7 @@ void WaylandBackend::keyPressed(const KeyStroke& key) {
 void WaylandBackend::editText(TextBox& box, LineKey key, const std::string& typed) {
     std::string text = box.text();
     std::size_t cursor = marks_.cursor;
-    const bool changed = editLine(text, cursor, key, typed, forms::x11::kMaxLockText);
+    const bool changed = editLine(text, cursor, key, typed, lock::kMaxLockText);
     marks_.cursor = cursor;
     if (changed) {
         editing_ = true;
@@ -457,17 +456,17 @@ void WaylandBackend::pressLockButton(Control& button, bool byEnter) {
     if (checkGate_.press({&button, byEnter}, nowMs()) == lock::Press::RunNow) runLockCheck(button, byEnter);
 }
 
-void WaylandBackend::onLockCheckDue() {
-    LockPress press;
-    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
-}
-
 void WaylandBackend::runLockCheck(Control& button, bool byEnter) {
     if (!engine_ || engine_->ended()) return;
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
     checkGate_.checked(engine_->ended() || !lockScreenForm(), nowMs());
+}
+
+void WaylandBackend::onLockCheckDue() {
+    LockPress press;
+    if (checkGate_.due(nowMs(), press) && press.button) runLockCheck(*press.button, press.byEnter);
 }
 
 }  // namespace forms::wayland

@@ -1,6 +1,6 @@
 #pragma once
 // The Wayland backend: the lock screens as the compositor's session lock. While a lock screen
-// is shown (lock/lock_screen.h) the session is locked: one lock surface on every output, the
+// is shown (lock_screen_rule.h) the session is locked: one lock surface on every output, the
 // form drawn on one of them (form_output.h) and its ground colour on the others; keys and the
 // pointer come from the lock's surfaces. When no lock screen is shown any more the session is
 // given back (unlock, a round trip, then the program goes on). The compositor's refusal, or
@@ -18,7 +18,6 @@
 #include <string>
 
 #include "forms/backend.h"
-#include "lock/check_gate.h"
 #include "forms/engine.h"
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/draw/form_scene.h"
@@ -27,6 +26,7 @@
 #include "forms/wayland/input/text_line.h"
 #include "forms/wayland/lock/session_lock.h"
 #include "forms/wayland/wayland_desktop.h"
+#include "lock/check_gate.h"
 
 namespace forms::wayland {
 
@@ -76,8 +76,12 @@ public:
     std::optional<int> exitStatus() const { return exitStatus_; }
     // Whether the session is locked now (the compositor said so).
     bool sessionLocked() const { return lock_ && lock_->state() == SessionLock::State::Locked; }
-    // A fault ended the program: the session is left locked for the guard to bring back.
-    bool leftLocked() const { return leaveLocked_; }
+    // Whether the session lock is asked for or held: a lock screen is up.
+    bool sessionAsked() const {
+        return lock_ && (lock_->state() == SessionLock::State::Asked || lock_->state() == SessionLock::State::Locked);
+    }
+    // Run at the end of every sync (the guard follows the lock).
+    std::function<void()> synced;
     // Told when the session becomes locked or is given back.
     std::function<void(bool locked)> lockChanged;
     // Where a refused lock can also be said in a window (an X server's message box): shown
@@ -118,8 +122,8 @@ private:
     void applyCursor();
     void editText(TextBox& box, LineKey key, const std::string& typed);
     void pressLockButton(Control& button, bool byEnter);
-    void onLockCheckDue();
     void runLockCheck(Control& button, bool byEnter);
+    void onLockCheckDue();
 
     Connection& connection_;
     Loop& loop_;
@@ -156,8 +160,7 @@ private:
 
     // The password check, delayed after several wrong ones in a row (lock/check_gate.h).
     struct CheckDue final : lock::CheckTimer {
-        CheckDue(WaylandBackend& owner, Loop& loop)
-            : backend(owner), alarm(loop, [this] { backend.onLockCheckDue(); }) {}
+        CheckDue(WaylandBackend& owner, Loop& loop) : backend(owner), alarm(loop, [this] { backend.onLockCheckDue(); }) {}
         void armAt(std::int64_t dueMs) override { alarm.armAt(backend.epoch_ + std::chrono::milliseconds(dueMs)); }
         void disarm() override { alarm.disarm(); }
         WaylandBackend& backend;
@@ -167,7 +170,7 @@ private:
         Control* button = nullptr;
         bool byEnter = false;
     };
-    CheckDue checkDue_;
+    CheckDue checkDue_{*this, loop_};
     lock::CheckGate<LockPress> checkGate_{checkDue_};
 };
 

@@ -2,9 +2,7 @@
 // shared look's frames and colours, at the output's scale, the form in the middle of a larger
 // output; where the pointer is over; what a change costs to draw again.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include <cstdint>
 
@@ -99,18 +97,6 @@ protected:
 private:
     std::vector<cairo_surface_t*> surfaces_;
 };
-
-// Pango's fonts, cairo's and fontconfig's caches live as long as the process unless let go;
-// the leak check at the end would count them.
-class FontCaches : public ::testing::Environment {
-public:
-    void TearDown() override {
-        pango_cairo_font_map_set_default(nullptr);
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-};
-const auto* const kFontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
 
 TEST_F(FormSceneTest, ControlsInTheSharedLookAtEveryScale) {
     FormScene scene(pane(), marks);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "ext-session-lock-v1-client.h"
@@ -19,6 +20,12 @@ constexpr std::uint32_t kXdgOutputVersion = 3;
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open() {
+    // A socket name is looked for in the runtime folder: with none set there is nothing to
+    // reach (and the client library would say so on stderr, where a start that goes on as an X
+    // program has nothing of it to say).
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (name && name[0] != '/' && (!runtime || runtime[0] == '\0')) return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return nullptr;
     std::unique_ptr<Connection> c(new Connection);

@@ -7,24 +7,11 @@
 #include <cmath>
 
 namespace forms::x11 {
-
 namespace {
 constexpr double kTwipsPerInch = 1440.0;
 constexpr double kDesignDpi = 96.0;
 double dpi = kDesignDpi;
-}  // namespace
 
-void setScreenDpi(double value) { dpi = value; }
-double screenDpi() { return dpi; }
-double twipsPerPixel() { return kTwipsPerInch / dpi; }
-
-int toPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel())); }
-
-double toTwips(int pixels) { return pixels * twipsPerPixel(); }
-
-int scaled(int pixelsAt96) { return static_cast<int>(std::lround(pixelsAt96 * dpi / kDesignDpi)); }
-
-namespace {
 Fl_Color rgb(std::uint32_t colour) {
     return fl_rgb_color(static_cast<uchar>((colour >> 16) & 0xFF), static_cast<uchar>((colour >> 8) & 0xFF),
                         static_cast<uchar>(colour & 0xFF));
@@ -63,6 +50,16 @@ void sunkenBox(int x, int y, int w, int h, Fl_Color c) {
     fillInside(x, y, w, h, c);
 }
 }  // namespace
+
+void setScreenDpi(double value) { dpi = value; }
+double screenDpi() { return dpi; }
+double twipsPerPixel() { return kTwipsPerInch / dpi; }
+
+int toPixels(double twips) { return static_cast<int>(std::lround(twips / twipsPerPixel())); }
+
+double toTwips(int pixels) { return pixels * twipsPerPixel(); }
+
+int scaled(int pixelsAt96) { return static_cast<int>(std::lround(pixelsAt96 * dpi / kDesignDpi)); }
 
 FltkFont toFltkFont(const Font& font) {
     const look::Face face = look::faceOf(font, dpi);

@@ -24,7 +24,7 @@ struct FltkFont {
     Fl_Font face;
     Fl_Fontsize size;
 };
-// The shared look's faces (forms/look.h), at the screen's dots an inch.
+// The shared look's face at the screen's dots an inch, as twips are.
 FltkFont toFltkFont(const Font& font);
 
 // The colour, or the fallback when the runtime leaves it to the system.

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "forms/look.h"
 #include "forms/x11/widgets/look.h"
 
 namespace forms::x11 {
@@ -18,7 +17,7 @@ int charactersIn(const char* text, int bytes) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
     return count;
 }
-// Where FLTK sets a text box's text, as the shared look has it (pixels at 96 dots an inch).
+// Where FLTK sets a text box's text (the shared look's inset, at 96 dots an inch).
 constexpr int kInsetAt96 = look::kTextBoxInset;
 }  // namespace
 
