@@ -29,7 +29,14 @@ for mode in a b; do
   pointer_to_middle "$POINTER_OUTPUT"
   start_lock "$mode"
   expect_locked "$mode" "$case_name"
-  if [ "$mode" = a ]; then
+  if [ "$mode" = a ] && [ "$WL_COMPOSITOR" = sway ]; then
+    # Headless sway here tells a new lock surface nothing of the pointer before it moves (the
+    # program's WAYLAND_DEBUG shows the first wl_pointer.enter only at the first move), and
+    # the suite's virtual pointer lands its moves on another output than the one aimed at: the
+    # form is on one output and the form's colour on the others (lock_shown), which output is
+    # not checked here. labwc tells the pointer at once, and is checked below.
+    step "  the form on one output (which one: not known on headless sway)"
+  elif [ "$mode" = a ]; then
     # The program learns where the pointer is when it enters a lock surface, just after the
     # surfaces are made: the form may come up on the first output and move over.
     form_on_pointer_output() { lock_shown a && [ "$FORM_OUTPUT" = "$POINTER_OUTPUT" ]; }
