@@ -1,10 +1,13 @@
 #!/bin/sh
 # The launcher and the guard run before (or after) the program module and must not bring in
 # what the module may fail on: FLTK, and the C++ runtime with its exceptions. Their files say
-# so in their folders' CMakeLists; this holds it on the linked binaries.
-# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE
+# so in their folders' CMakeLists; this holds it on the linked binaries. The Wayland module,
+# when built, carries the Wayland libraries (the client library, xkbcommon, cairo and pango)
+# alone: neither the launcher, nor the guard, nor the X11 program module asks for them, so an
+# X session loads none of them.
+# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE]
 set -u
-launcher=$1 guard=$2 module=$3
+launcher=$1 guard=$2 module=$3 wayland=${4:-}
 status=0
 # The C++ runtime's own symbols (the standard library, typeinfo, new and delete, throwing and
 # catching) and FLTK's; the binaries' own C++ functions are fine. A launcher linked against
@@ -23,7 +26,7 @@ fi
 needed=$(readelf -d "$launcher" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
 for lib in $needed; do
     case $lib in
-        libstdc++*|libgcc_s*|libfltk*)
+        libstdc++*|libgcc_s*|libfltk*|libwayland*|libxkbcommon*|libcairo*|libpango*)
             echo "link_boundary: $launcher needs $lib"
             status=1 ;;
     esac
@@ -48,5 +51,34 @@ if [ -n "$bad" ]; then
     echo "$bad" | head -20
     status=1
 fi
-[ $status -eq 0 ] && echo "link_boundary: launcher and guard hold no FLTK and no C++ runtime"
+# The Wayland libraries: the Wayland module's alone.
+wayland_libs='^(libwayland|libxkbcommon|libcairo|libpango)'
+if [ -n "$wayland" ]; then
+    # The control: the module needs them, so the same reading finds them there.
+    if ! readelf -d "$wayland" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | grep -Eq '^libwayland-client'; then
+        echo "link_boundary: readelf finds no libwayland-client in $wayland; the check cannot be trusted"
+        exit 1
+    fi
+    for binary in "$module" "$guard"; do
+        libs=$(readelf -d "$binary" 2>/dev/null | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | grep -E "$wayland_libs")
+        if [ -n "$libs" ]; then
+            echo "link_boundary: $binary needs the Wayland module's libraries:" $libs
+            status=1
+        fi
+    done
+    # The module shows its entry, and nothing else of the Wayland backend's.
+    exported=$(nm -D --defined-only "$wayland" | awk '$2 ~ /^[TDBRV]$/ {print $3}')
+    if ! echo "$exported" | grep -qx karvelo98_run_wayland; then
+        echo "link_boundary: $wayland does not export its entry karvelo98_run_wayland"
+        status=1
+    fi
+    inner=$(echo "$exported" | grep -E '^_ZN?K?5forms7wayland')
+    if [ -n "$inner" ]; then
+        echo "link_boundary: $wayland exports the Wayland backend's own symbols:"
+        echo "$inner" | head -20
+        status=1
+    fi
+fi
+
+[ $status -eq 0 ] && echo "link_boundary: launcher and guard hold no FLTK and no C++ runtime${wayland:+; the Wayland libraries are the Wayland module's alone}"
 exit $status

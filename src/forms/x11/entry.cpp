@@ -56,7 +56,8 @@ int runProgram(const forms::x11::ProgramStart& start) {
     std::unique_ptr<forms::x11::LockRefusal> refusal;
     if (start.wayland != forms::x11::WaylandSign::NoSign) {
         backend.desktop().leaveDesktopAlone();
-        refusal = std::make_unique<forms::x11::LockRefusal>(backend, program.engine(), start.wayland);
+        refusal = std::make_unique<forms::x11::LockRefusal>(backend, program.engine(), start.wayland,
+                                                            start.noSessionLock);
         backend.beforeSync = [&refusal] { refusal->beforeSync(); };
     }
     SignalContext ctx{start.signals, &backend, &program};

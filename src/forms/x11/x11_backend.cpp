@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <string>
 
 #include "forms/x11/form_window.h"
 #include "forms/x11/screen_dpi.h"
@@ -33,12 +34,17 @@ X11Backend::X11Backend(Display* display)
     // Before any form is laid out: twips, fonts and fixed sizes follow the screen's density.
     setScreenDpi(screenDpi(display));
     FL_NORMAL_SIZE = scaled(12);
-    // Families the design-time tables name; fontconfig picks a face of the same widths where
-    // one is installed (Liberation, or URW's), else its default of that kind.
-    Fl::set_font(FL_HELVETICA, " Arial");
-    Fl::set_font(FL_HELVETICA_BOLD, "BArial");
-    Fl::set_font(FL_TIMES, " Times New Roman");
-    Fl::set_font(FL_TIMES_BOLD, "BTimes New Roman");
+    // The families of the shared look; fontconfig picks a face of the same widths where one is
+    // installed (Liberation, or URW's), else its default of that kind.
+    // (FLTK keeps the names' pointers: they live as long as the program.)
+    static const std::string sans = std::string(" ") + look::kSansFamily, sansBold = std::string("B") + look::kSansFamily,
+                             serif = std::string(" ") + look::kSerifFamily,
+                             serifBold = std::string("B") + look::kSerifFamily;
+    Fl::set_font(FL_HELVETICA, sans.c_str());
+    Fl::set_font(FL_HELVETICA_BOLD, sansBold.c_str());
+    Fl::set_font(FL_TIMES, serif.c_str());
+    Fl::set_font(FL_TIMES_BOLD, serifBold.c_str());
+    applySharedLook();
     wmRunning_ = windowManagerRunning(display_, atoms_);
 
     // Other clients' windows mapping or restacking, and the desktop changing size.

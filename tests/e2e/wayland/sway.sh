@@ -18,7 +18,14 @@
 source "$(dirname "$0")/../../lib/x_suite.sh"
 
 REFUSED=69
-refusal_line() { echo "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session ($1), where an X program can neither hold the keyboard and the pointer nor cover the desktop's own windows; nothing was locked"; }
+# refusal_line SIGN [asked]: "asked" when the program could ask the compositor (WAYLAND_DISPLAY
+# set, and the Wayland module built): Debian 12's sway offers no session lock, and the line says so.
+refusal_line() {
+  local offers=
+  [ "${2:-}" = asked ] && [ -f "$(dirname "$KARVELO")/karvelo98-wayland.so" ] &&
+    offers=" whose compositor offers no session-lock protocol (ext-session-lock-v1)"
+  echo "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session ($1)$offers, where an X program can neither hold the keyboard and the pointer nor cover the desktop's own windows; nothing was locked"
+}
 BY_SERVER="the X server is XWayland: its screens are XWAYLAND outputs"
 
 skip() { echo "SKIP [$SUITE]: $*" >&2; exit 77; }
@@ -69,6 +76,8 @@ if [ ${#AS_USER[@]} -gt 0 ] && ! "${AS_USER[@]}" test -x "$KARVELO"; then
   for part in karvelo98 karvelo98-program.so karvelo98-guard; do
     cp "$(dirname "$KARVELO")/$part" "$SESSION/bin/" || fail "$part is not beside $KARVELO"
   done
+  # The Wayland module, where built: it asks the compositor for a session lock.
+  [ ! -f "$(dirname "$KARVELO")/karvelo98-wayland.so" ] || cp "$(dirname "$KARVELO")/karvelo98-wayland.so" "$SESSION/bin/"
   KARVELO=$SESSION/bin/karvelo98
 fi
 if [ ${#AS_USER[@]} -gt 0 ] && ! "${AS_USER[@]}" test -x "$X_PROBE"; then
@@ -183,13 +192,14 @@ for mode in a b; do
   # Mode a as a Wayland session's programs are started; mode b with no Wayland variable at all:
   # the X server's own word is enough.
   extra=()
-  [ "$mode" = a ] && extra=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY_NAME" XDG_SESSION_TYPE=wayland)
+  asked=
+  [ "$mode" = a ] && extra=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY_NAME" XDG_SESSION_TYPE=wayland) && asked=asked
   "${AS_USER[@]}" "${user_env[@]}" DISPLAY="$XDISPLAY" "${extra[@]}" KARVELO_DEFAULT_PASSWORD=karvelo \
     "$KARVELO" "\\pw\\Hi\\$mode" >>"$LOG" 2>"$err" &
   KARVELO_PID=$!
   PIDS+=("$KARVELO_PID")
   wait_until 10 box_up || fail "$case_name: no message box came up"
-  wait_until 5 grep -qxF "$(refusal_line "$BY_SERVER")" "$err" || note_failure "$case_name: stderr says: $(cat "$err")"
+  wait_until 5 grep -qxF "$(refusal_line "$BY_SERVER" $asked)" "$err" || note_failure "$case_name: stderr says: $(cat "$err")"
   check_nothing_locked "$case_name" "box-$mode"
   alive "$KARVELO_PID" || fail "$case_name: the program ended before its box was closed"
   # The box has the focus: Enter presses its OK.
@@ -215,7 +225,7 @@ OPTIONS=$(form_id Form2)
 # compositor's seat has no pointer here.
 in_session xdotool mousemove --window "$OPTIONS" $(((2760 + 855 / 2) / 15)) $(((480 + 375 / 2) / 15)) click 1
 wait_until 10 box_up || fail "$case_name: no message box came up"
-grep -qxF "$(refusal_line "$BY_SERVER")" "$err" || note_failure "$case_name: stderr says: $(cat "$err")"
+grep -qxF "$(refusal_line "$BY_SERVER" asked)" "$err" || note_failure "$case_name: stderr says: $(cat "$err")"
 x_probe mapped "$OPTIONS" || note_failure "$case_name: the options dialog went away under the box"
 check_nothing_locked "$case_name" box-options
 in_session wtype -s 100 -k Return

@@ -22,6 +22,7 @@
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/session/server_word.h"
 #include "forms/x11/launch/signals.h"
+#include "forms/x11/launch/wayland_handover.h"
 #include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 #include "startup/platform_main.h"
@@ -64,6 +65,18 @@ int karvelo::platformMain(int argc, char** argv) {
         return 2;
     }
 
+    // A compositor that offers a session lock locks with it; the Wayland module runs the
+    // program there. Any other session goes on below.
+    int waylandStatus = 0;
+    const forms::x11::WaylandHandover handover = forms::x11::runOnWaylandSessionLock(
+        commandLine, resume.lock.held() ? &resume : nullptr, fromFd.guardFd, waylandStatus);
+    const bool noSessionLock = handover == forms::x11::WaylandHandover::NoSessionLock;
+    if (handover == forms::x11::WaylandHandover::Ran) {
+        std::free(commandLine);
+        forms::x11::freeResumeRecord(resume);
+        return waylandStatus;
+    }
+
     Display* display = XOpenDisplay(nullptr);
     if (display) XSetErrorHandler(dropXError);
     const forms::x11::SessionEnvironment environment = forms::x11::sessionEnvironment();
@@ -72,7 +85,7 @@ int karvelo::platformMain(int argc, char** argv) {
         // on stderr alone.
         const auto sign = forms::x11::waylandSession(nullptr, environment);
         if (forms::x11::autoStartLocks(commandLine) && sign != forms::x11::WaylandSign::NoSign) {
-            forms::x11::sayLockRefused(sign);
+            forms::x11::sayLockRefused(sign, noSessionLock);
             return forms::x11::kExitWaylandSession;
         }
         // A process out of descriptors fails here first: that is the reason worth saying.
@@ -129,7 +142,7 @@ int karvelo::platformMain(int argc, char** argv) {
     const forms::x11::ProgramStart start{commandLine, display,   &signals,
                                          &earlyCover, guard.socket, guard.pid,
                                          resume.lock.held() ? &resume : nullptr, guard.toldFirst,
-                                         wayland};
+                                         wayland,     noSessionLock};
     const int status = run(&start);
     std::free(commandLine);
     forms::x11::freeResumeRecord(resume);

@@ -25,6 +25,7 @@ struct ProgramStart {
                               // module frees it (wiped) once it has its own copy
     bool guardToldLock;       // the launcher told the guard the lock its first frame stands for
     WaylandSign wayland;      // not NoSign: a Wayland session, where every lock is refused
+    bool noSessionLock;       // its compositor was asked and offers no session lock
 };
 
 }  // namespace forms::x11

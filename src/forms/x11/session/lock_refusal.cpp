@@ -10,13 +10,13 @@ namespace {
 bool isLockScreen(const Form& form) { return lock::isShownLockScreen(form); }
 }  // namespace
 
-LockRefusal::LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why)
-    : backend_(backend), engine_(engine), why_(why) {}
+LockRefusal::LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why, bool noSessionLock)
+    : backend_(backend), engine_(engine), why_(why), noSessionLock_(noSessionLock) {}
 
-std::string LockRefusal::boxText(WaylandSign why) {
+std::string LockRefusal::boxText(WaylandSign why, bool noSessionLock) {
     return std::string("This desktop cannot be locked by Karvelo 98.\n\n") + "It is a Wayland session (" +
-           waylandSignText(why) +
-           "). Karvelo 98 is an X program: on a Wayland desktop it cannot take the keyboard and the pointer "
+           waylandSignText(why) + ")" + (noSessionLock ? kNoSessionLockText : "") +
+           ". Without that, Karvelo 98 is an X program there: it cannot take the keyboard and the pointer "
            "from the other programs or cover their windows, so its lock screen would only look locked.\n\n"
            "Nothing was locked. Lock this desktop with its own screen locker.";
 }
@@ -40,7 +40,7 @@ void LockRefusal::beforeSync() {
         return;
     }
     putBack();
-    sayLockRefused(why_);
+    sayLockRefused(why_, noSessionLock_);
     if (!boxDue_) {
         boxDue_ = true;
         box_.armAt(DueTimer::Clock::now());
@@ -85,7 +85,7 @@ void LockRefusal::showBox() {
     const std::vector<Form*> all = forms();
     const bool nothingElse =
         std::none_of(all.begin(), all.end(), [](const Form* f) { return f->loaded() && f->visible(); });
-    backend_.messageBox(engine_.title(), boxText(why_));
+    backend_.messageBox(engine_.title(), boxText(why_, noSessionLock_));
     boxDue_ = false;
     if (!nothingElse) return;
     // A program that shows nothing would neither lock nor end: it ends, the box once closed

@@ -19,7 +19,8 @@ class X11Backend;
 
 class LockRefusal {
 public:
-    LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why);
+    // noSessionLock: the compositor was asked and offers no session lock.
+    LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why, bool noSessionLock = false);
     LockRefusal(const LockRefusal&) = delete;
     LockRefusal& operator=(const LockRefusal&) = delete;
 
@@ -29,7 +30,7 @@ public:
     bool endedStart() const { return endedStart_; }
 
     // What the box says.
-    static std::string boxText(WaylandSign why);
+    static std::string boxText(WaylandSign why, bool noSessionLock = false);
 
 private:
     struct Shown {
@@ -46,6 +47,7 @@ private:
     X11Backend& backend_;
     Engine& engine_;
     WaylandSign why_;
+    bool noSessionLock_;
     std::vector<Shown> shown_;
     Form* active_ = nullptr;
     // The box comes from the loop, not from inside the sync that found the lock screen; a

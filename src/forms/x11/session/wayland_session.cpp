@@ -45,12 +45,12 @@ const char* waylandSignText(WaylandSign sign) {
     return "";
 }
 
-void sayLockRefused(WaylandSign sign) {
+void sayLockRefused(WaylandSign sign, bool noSessionLock) {
     std::fprintf(stderr,
-                 "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session (%s), where an X "
+                 "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session (%s)%s, where an X "
                  "program can neither hold the keyboard and the pointer nor cover the desktop's own windows; "
                  "nothing was locked\n",
-                 waylandSignText(sign));
+                 waylandSignText(sign), noSessionLock ? kNoSessionLockText : "");
 }
 
 }  // namespace forms::x11

@@ -32,7 +32,10 @@ WaylandSign waylandSession(const ServerWord* server, const SessionEnvironment& e
 SessionEnvironment sessionEnvironment();
 // The sign in words, to follow "this desktop is a Wayland session".
 const char* waylandSignText(WaylandSign sign);
-// The line said on standard error each time a lock is refused.
-void sayLockRefused(WaylandSign sign);
+// The line said on standard error each time a lock is refused. noSessionLock: the compositor
+// was asked and offers no session lock, with which the program locks a Wayland session itself.
+void sayLockRefused(WaylandSign sign, bool noSessionLock = false);
+// What is said of such a compositor, to follow "it is a Wayland session (...)".
+inline constexpr const char* kNoSessionLockText = " whose compositor offers no session-lock protocol (ext-session-lock-v1)";
 
 }  // namespace forms::x11

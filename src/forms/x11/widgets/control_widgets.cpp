@@ -43,7 +43,7 @@ private:
     Control& control_;
 };
 
-constexpr int kLabelInset = 3;
+constexpr int kLabelInset = look::kCaptionInset;
 constexpr Fl_Align kLabelAlign = FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_WRAP | FL_ALIGN_TOP;
 
 Fl_Align labelAlign(Alignment a) {

@@ -17,7 +17,8 @@ int charactersIn(const char* text, int bytes) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
     return count;
 }
-constexpr int kInsetAt96 = 3;
+// Where FLTK sets a text box's text (the shared look's inset, at 96 dots an inch).
+constexpr int kInsetAt96 = look::kTextBoxInset;
 }  // namespace
 
 bool isCopyOrCutKey(int key, int state) {

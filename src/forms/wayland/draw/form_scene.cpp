@@ -1,0 +1,145 @@
+#include "forms/wayland/draw/form_scene.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "forms/look.h"
+#include "forms/text.h"
+#include "forms/wayland/draw/paint_parts.h"
+#include "forms/wayland/input/text_line.h"
+#include "forms/wayland/lock/form_output.h"
+
+namespace forms::wayland {
+namespace {
+using look::toPixels;
+
+// The kinds a lock screen is made of; the others (check boxes, scroll bars, pictures) belong
+// to the ordinary forms, which this backend never draws.
+bool drawn(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::TextBox || kind == ControlKind::CommandButton;
+}
+
+std::string shownText(const TextBox& box) {
+    if (box.PasswordChar() == 0) return box.text();
+    // One mark for every character (not byte) of the text.
+    return std::string(static_cast<std::size_t>(Len(box.text())), box.PasswordChar());
+}
+
+std::size_t characters(const std::string& text) { return static_cast<std::size_t>(Len(text)); }
+}  // namespace
+
+Rect controlArea(const Control& control) {
+    Rect r{toPixels(control.left()), toPixels(control.top()), toPixels(control.width()), toPixels(control.height())};
+    // A caption is set in from its label's sides; the label's ground reaches past them.
+    if (control.kind() == ControlKind::Label) {
+        r.x -= look::kCaptionInset;
+        r.w += 2 * look::kCaptionInset;
+    }
+    return r;
+}
+
+void FormScene::sized(PixelSize size) {
+    originX_ = formOrigin(size.width, toPixels(form_.scaleWidth()));
+    originY_ = formOrigin(size.height, toPixels(form_.scaleHeight()));
+}
+
+Rect FormScene::areaOf(const Control& control) const {
+    if (!control.visible() || !drawn(control.kind())) return {};
+    Rect r = controlArea(control);
+    r.x += originX_;
+    r.y += originY_;
+    return r;
+}
+
+Control* FormScene::controlAt(double x, double y) const {
+    const auto& controls = form_.controls();
+    // The last made is drawn last, on top.
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        Control* c = *it;
+        if (!c->visible() || (!c->enabled() && c->kind() != ControlKind::Label)) continue;
+        if (areaOf(*c).contains(x, y)) return c;
+    }
+    return nullptr;
+}
+
+Rect FormScene::changed(const Control& control) {
+    const Rect now = areaOf(control);
+    Rect& before = drawn_[&control];
+    const Rect damage = before.united(now);
+    before = now;
+    return damage;
+}
+
+void FormScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
+    fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
+    for (const Control* c : form_.controls()) {
+        const Rect where = areaOf(*c);
+        drawn_[c] = where;
+        if (where.empty() || where.intersected(area).empty()) continue;
+        paintControl(cr, *c, where);
+    }
+}
+
+void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& where) {
+    const bool focused = form_.activeControl() == &control;
+    switch (control.kind()) {
+        case ControlKind::Label: {
+            const auto& label = static_cast<const Label&>(control);
+            if (label.opaque()) fillRect(cr, where, look::colourOr(label.BackColor(), look::kFace));
+            Rect text = where;
+            if (label.alignment() != Alignment::Center) {
+                text.x += look::kCaptionInset;
+                text.w -= 2 * look::kCaptionInset;
+            }
+            drawText(cr, label.caption(), text,
+                     {label.font(), look::colourOr(label.ForeColor(), look::kText), label.alignment(), true, false});
+            break;
+        }
+        case ControlKind::TextBox: {
+            const auto& box = static_cast<const TextBox&>(control);
+            drawFramedBox(cr, look::kSunken, where, look::colourOr(box.BackColor(), look::kField));
+            constexpr int d = look::kFrameWidth;
+            const Rect inside{where.x + d, where.y + d, where.w - 2 * d, where.h - 2 * d};
+            const std::string shown = shownText(box);
+            const std::size_t total = characters(box.text());
+            const std::size_t cursor = std::min(marks_.cursor, total);
+            // Up to the cursor, so the part of the text the cursor is at stays in view.
+            const std::string before = shown.substr(0, byteOffset(shown, cursor));
+            const double cursorX = focused ? measureText(cr, before, box.font()).width : 0;
+            const int room = inside.w - 2 * look::kTextBoxInset;
+            const int scroll = cursorX > room ? static_cast<int>(cursorX) - room : 0;
+            Rect text{inside.x + look::kTextBoxInset - scroll, inside.y, inside.w - look::kTextBoxInset + scroll,
+                      inside.h};
+            cairo_save(cr);
+            cairo_rectangle(cr, inside.x, inside.y, inside.w, inside.h);
+            cairo_clip(cr);
+            drawText(cr, shown, text,
+                     {box.font(), look::colourOr(box.ForeColor(), look::kText), Alignment::Left, false, true});
+            if (focused) {
+                const int x = inside.x + look::kTextBoxInset - scroll + static_cast<int>(cursorX);
+                fillRect(cr, {x, inside.y + 2, 1, inside.h - 4}, look::kText);
+            }
+            cairo_restore(cr);
+            break;
+        }
+        case ControlKind::CommandButton: {
+            const auto& button = static_cast<const CaptionedControl&>(control);
+            const std::uint32_t ground = look::colourOr(button.BackColor(), look::kFace);
+            drawFramedBox(cr, marks_.pressed == &control ? look::kSunken : look::kRaised, where, ground);
+            constexpr int d = look::kFrameWidth;
+            const Rect inside{where.x + d, where.y + d, where.w - 2 * d, where.h - 2 * d};
+            drawText(cr, button.caption(), inside,
+                     {button.font(), look::colourOr(button.ForeColor(), look::kText), Alignment::Center, true, true});
+            if (focused) drawFocusMark(cr, {inside.x, inside.y, inside.w - 1, inside.h - 1}, look::kText);
+            break;
+        }
+        default: break;
+    }
+}
+
+void GroundScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
+    fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
+}
+
+}  // namespace forms::wayland
