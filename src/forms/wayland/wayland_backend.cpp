@@ -413,8 +413,8 @@ void WaylandBackend::pointerMoved(wl_surface* surface, double x, double y) {
     double formX = x, formY = y;
     if (&s->scene() == formScene_.get()) {
         over = formScene_->controlAt(x, y);
-        formX -= formScene_->originX();
-        formY -= formScene_->originY();
+        formX = formScene_->formX(x);
+        formY = formScene_->formY(y);
     }
     engine_->userMouseMove(*shownForm_, over, look::toTwips(formX), look::toTwips(formY));
 }
@@ -437,8 +437,8 @@ void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t button, bo
     if (engine_->active() != &form) engine_->userActivate(form);
     if (!at) {
         const int which = button == kButtonRight ? 2 : button == kButtonMiddle ? 4 : 1;
-        engine_->userMouseDown(form, which, look::toTwips(lastX_ - formScene_->originX()),
-                               look::toTwips(lastY_ - formScene_->originY()));
+        engine_->userMouseDown(form, which, look::toTwips(formScene_->formX(lastX_)),
+                               look::toTwips(formScene_->formY(lastY_)));
         return;
     }
     if (button != kButtonLeft) return;

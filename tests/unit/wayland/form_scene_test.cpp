@@ -158,6 +158,19 @@ TEST_F(FormSceneTest, OnALargerOutputTheFormSitsInTheMiddleAndHitsFollowIt) {
     EXPECT_EQ(scene.controlAt(355, 125), nullptr) << "a hidden button takes no click";
 }
 
+TEST_F(FormSceneTest, OnASmallerOutputTheWholeFormIsDrawnSmaller) {
+    FormScene scene(pane(), marks);
+    // 400 x 300 on 200 x 200: half the size, 25 pixels from the top.
+    const Picture p = paint(scene, {200, 200}, 2);
+    EXPECT_DOUBLE_EQ(scene.zoom(), 0.5);
+    EXPECT_DOUBLE_EQ(scene.originY(), 25);
+    EXPECT_EQ(scene.controlAt(10, 40), &pane().Box) << "the box's (20, 30) drawn at (10, 40)";
+    EXPECT_EQ(scene.areaOf(pane().Ok), (Rect{75, 35, 30, 15}));
+    EXPECT_EQ(p.logical(74, 36), 0x102030u) << "left of the button";
+    EXPECT_EQ(p.logical(78, 38), look::kFace) << "the button's face, drawn smaller";
+    EXPECT_GT(p.count({5, 75, 100, 20}, red), 0) << "the title is still there";
+}
+
 TEST_F(FormSceneTest, AChangeCostsWhereTheControlWasAndWhereItIs) {
     FormScene scene(pane(), marks);
     paint(scene, {400, 300}, 1);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "forms/look.h"
 #include "forms/text.h"
@@ -40,16 +41,26 @@ Rect controlArea(const Control& control) {
 }
 
 void FormScene::sized(PixelSize size) {
-    originX_ = formOrigin(size.width, toPixels(form_.scaleWidth()));
-    originY_ = formOrigin(size.height, toPixels(form_.scaleHeight()));
+    const int width = toPixels(form_.scaleWidth()), height = toPixels(form_.scaleHeight());
+    zoom_ = fitZoom(size.width, size.height, width, height);
+    originX_ = (size.width - width * zoom_) / 2;
+    originY_ = (size.height - height * zoom_) / 2;
+}
+
+Rect FormScene::formArea(const Control& control) const {
+    if (!control.visible() || !drawn(control.kind())) return {};
+    return controlArea(control);
 }
 
 Rect FormScene::areaOf(const Control& control) const {
-    if (!control.visible() || !drawn(control.kind())) return {};
-    Rect r = controlArea(control);
-    r.x += originX_;
-    r.y += originY_;
-    return r;
+    const Rect r = formArea(control);
+    if (r.empty()) return {};
+    // Every surface pixel the control touches.
+    const int left = static_cast<int>(std::floor(r.x * zoom_ + originX_));
+    const int top = static_cast<int>(std::floor(r.y * zoom_ + originY_));
+    const int right = static_cast<int>(std::ceil((r.x + r.w) * zoom_ + originX_));
+    const int bottom = static_cast<int>(std::ceil((r.y + r.h) * zoom_ + originY_));
+    return {left, top, right - left, bottom - top};
 }
 
 Control* FormScene::controlAt(double x, double y) const {
@@ -58,7 +69,7 @@ Control* FormScene::controlAt(double x, double y) const {
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         Control* c = *it;
         if (!c->visible() || (!c->enabled() && c->kind() != ControlKind::Label)) continue;
-        if (areaOf(*c).contains(x, y)) return c;
+        if (formArea(*c).contains(formX(x), formY(y))) return c;
     }
     return nullptr;
 }
@@ -73,12 +84,16 @@ Rect FormScene::changed(const Control& control) {
 
 void FormScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
     fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
+    cairo_save(cr);
+    cairo_translate(cr, originX_, originY_);
+    cairo_scale(cr, zoom_, zoom_);
     for (const Control* c : form_.controls()) {
-        const Rect where = areaOf(*c);
-        drawn_[c] = where;
-        if (where.empty() || where.intersected(area).empty()) continue;
-        paintControl(cr, *c, where);
+        const Rect onSurface = areaOf(*c);
+        drawn_[c] = onSurface;
+        if (onSurface.empty() || onSurface.intersected(area).empty()) continue;
+        paintControl(cr, *c, formArea(*c));
     }
+    cairo_restore(cr);
 }
 
 void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& where) {
