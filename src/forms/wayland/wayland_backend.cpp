@@ -223,13 +223,13 @@ void WaylandBackend::placeForm() {
 void WaylandBackend::endLock() {
     if (!lock_) return;
     if (lock_->state() == SessionLock::State::Asked) waitForAnswer();
-    if (lock_->state() == SessionLock::State::Locked) {
-        lock_->unlock();
-        // The compositor has given the session back before the program goes on.
-        connection_.roundtrip();
-        if (lockChanged) lockChanged(false);
-    }
+    const bool wasLocked = lock_->state() == SessionLock::State::Locked;
+    if (wasLocked) lock_->unlock();
     lock_.reset();
+    // The compositor has given the session back (or dropped a lock it refused, and its
+    // surfaces) before the program goes on.
+    if (!connection_.broken()) connection_.roundtrip();
+    if (wasLocked && lockChanged) lockChanged(false);
     checkGate_.cancel();
     formScene_.reset();
     groundScene_.reset();
