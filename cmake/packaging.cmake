@@ -51,7 +51,7 @@ set(karvelo_gen ${CMAKE_BINARY_DIR}/packaging)
 # The program: the launcher on the PATH, its other parts in the private folder it looks in.
 install(TARGETS karvelo98 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS karvelo98_program LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
-# The Wayland module, where built: the lock on compositors that offer a session lock.
+# The Wayland session lock's module, where the Wayland packages were found to build it.
 if(TARGET karvelo98_wayland)
   install(TARGETS karvelo98_wayland LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
 endif()

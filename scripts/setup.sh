@@ -15,10 +15,12 @@ package_packages=(dpkg-dev file)
 # The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2), under a compositor
 # (picom, xcompmgr), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
-# real compositor (sway headless with XWayland; wev, wtype and grim).
+# real compositor (sway headless with XWayland; wev, wtype and grim), and make the Debian 13 root
+# whose compositors offer the session lock (debootstrap; its virtual mouse and keyboard are a Wayland client).
 test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils x11-xkb-utils util-linux imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
-  sway xwayland wev wtype grim)
+  sway xwayland wev wtype grim
+  debootstrap libwayland-dev libxkbcommon-dev)
 
 case "$what" in
   build) "$here/install-missing.sh" --as setup "${build_packages[@]}" ;;

@@ -103,7 +103,7 @@ void GuardWorkingSet(const wchar_t* exe) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                     SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    forms::win32::putHandlePair(forms::win32::kGuardRoleVariable, read, self);
+    forms::win32::putHandles(forms::win32::kGuardRoleVariable, {read, self});
     std::wstring line = L"\"" + std::wstring(exe) + L"\" /guard";
     STARTUPINFOW si{};
     si.cb = sizeof(si);

@@ -8,6 +8,11 @@ bool isLockScreenShape(const forms::Form& form) {
     return form.borderStyle() == forms::BorderStyle::None && form.windowState() == forms::vbMaximized;
 }
 
+bool keepsCovering(const forms::Form& form, bool coversNow) {
+    return isLockScreenShape(form) || (form.borderStyle() == forms::BorderStyle::None &&
+                                       form.windowState() == forms::vbMinimized && coversNow);
+}
+
 bool isShownLockScreen(const forms::Form& form) {
     return form.loaded() && form.visible() && isLockScreenShape(form);
 }

@@ -12,5 +12,9 @@ namespace lock {
 bool isLockScreenShape(const forms::Form& form);
 // A lock screen the program shows now: loaded, visible and of that shape.
 bool isShownLockScreen(const forms::Form& form);
+// Whether a form's window covers the desktop as a lock screen, shown or not. A lock screen
+// told to minimise while it covers (coversNow) keeps covering: no lock screen can be
+// minimised, and on its way round the restore relay it is replaced within the same event.
+bool keepsCovering(const forms::Form& form, bool coversNow);
 
 }  // namespace lock

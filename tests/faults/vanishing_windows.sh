@@ -38,6 +38,8 @@ for mode in a b; do
 
   step "  the password still unlocks and the surviving panel comes back"
   unlock "$mode" pw
+  # After fifteen wrong passwords its check may wait as long as any (30 s): delayed, not refused.
+  wait_until 40 gone "$KARVELO_PID" || fail "lock screen $mode: the right password did not end the lock within the longest wait of a check"
   expect_exit "lock screen $mode, right password"
   keyboard_free || fail "the keyboard is still held"
   mapped "$KEPT" || fail "the surviving panel was not shown again"

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/win32/command_line.h"
+#include "forms/win32/command_line_copies.h"
+#include "forms/win32/detached_start.h"
 #include "forms/win32/guard_link.h"
 #include "forms/win32/guard_main.h"
 #include "forms/win32/wide_text.h"
@@ -35,14 +38,6 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
     }
 }
 
-// Other programs can read our command line; once the program has its own copy, the password
-// of an auto-start line is blanked in the process's command line.
-void blankPassword(wchar_t* tail) {
-    const std::u16string_view view(reinterpret_cast<const char16_t*>(tail));
-    const forms::win32::Span password = forms::win32::autoStartPassword(view);
-    for (std::size_t i = 0; i < password.length; ++i) tail[password.start + i] = L' ';
-}
-
 // A program the guard started again reads its lock from the pipe the guard filled.
 std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
     forms::win32::GuardMessageReader reader;
@@ -58,24 +53,26 @@ std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
 
 }  // namespace
 
-int karvelo::platformMain(int, char**) {
+int karvelo::platformMain(int argc, char** argv) {
+    const int starterStatus = forms::win32::runStarterIfAsked();
+    if (starterStatus >= 0) return starterStatus;
     const int guardStatus = forms::win32::runGuardIfAsked();
     if (guardStatus >= 0) return guardStatus;
 
-    HANDLE guardPipe = nullptr;
-    HANDLE lockPipe = nullptr;
+    // A program the guard started again: its pipe to the guard, its lock, the guard's process.
+    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 3);
     std::optional<forms::win32::LockRecord> resumed;
-    if (forms::win32::takeHandlePair(forms::win32::kResumeVariable, guardPipe, lockPipe))
-        resumed = ReadResumedLock(lockPipe);
-    forms::win32::GuardLink guard(guardPipe);
+    if (!resume.empty()) resumed = ReadResumedLock(resume[1]);
 
     wchar_t* raw = GetCommandLineW();
     const std::u16string_view line(reinterpret_cast<const char16_t*>(raw));
     const std::size_t tailStart = forms::win32::commandTailStart(line);
     std::string commandLine = forms::win32::utf16ToUtf8(line.substr(tailStart));
-    blankPassword(raw + tailStart);
+    forms::win32::blankCommandLineCopies(argc, argv);
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
+    forms::win32::GuardLink guard(resume.empty() ? nullptr : resume[0], resume.empty() ? nullptr : resume[2],
+                                  [&backend] { backend.wake(); });
     karvelo::Program program(backend, std::move(commandLine));
     backend.attach(program.engine());
     backend.onOutsideEnd([&program] { program.endFromOutside(); });
@@ -88,9 +85,9 @@ int karvelo::platformMain(int, char**) {
         if (!fields) return guard.follow(std::nullopt);
         forms::win32::LockRecord lock{fields->mode.front(), std::move(fields->password), std::move(fields->marquee),
                                       backend.hotKeyFlagsBefore()};
-        guard.follow(lock);
-        forms::win32::wipe(lock.password);
         forms::win32::wipe(fields->password);
+        guard.follow(std::move(lock));
+        forms::win32::wipe(lock.password);
     };
     backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
     backend.beforeOrdinaryEnd = [&guard] { guard.endingOrdinarily(); };
@@ -99,9 +96,15 @@ int karvelo::platformMain(int, char**) {
     // program in order, the desktop given back (or, under a lock, left to the guard).
     if (resumed) {
         backend.seedHotKeyFlags(resumed->before);
-        guard.assumeToldLock(*resumed);
-        program.startResumed({resumed->password, resumed->marquee, std::string(1, resumed->mode)});
+        guard.resumedUnderGuard();
+        // The killed program left the taskbars hidden; none shows while this one starts.
+        backend.holdTaskbarsHidden();
+        karvelo::Module1::AutoStartFields fields{std::move(resumed->password), std::move(resumed->marquee),
+                                                 std::string(1, resumed->mode)};
         forms::win32::wipe(resumed->password);
+        program.startResumed(fields);
+        backend.releaseTaskbars();
+        forms::win32::wipe(fields.password);
     } else {
         program.start();
     }

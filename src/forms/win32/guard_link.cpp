@@ -1,39 +1,50 @@
 #include "forms/win32/guard_link.h"
 
 #include <cwchar>
+#include <random>
 #include <string>
+
+#include "forms/win32/detached_start.h"
 
 namespace forms::win32 {
 namespace {
 
+bool isPipeOrProcess(HANDLE h) { return GetFileType(h) == FILE_TYPE_PIPE || GetProcessId(h) != 0; }
 
 }  // namespace
 
-bool takeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second) {
-    wchar_t value[64];
-    const DWORD n = GetEnvironmentVariableW(variable, value, 64);
-    if (n == 0 || n >= 64) return false;
+std::vector<HANDLE> takeHandles(const wchar_t* variable, std::size_t count) {
+    wchar_t value[128];
+    const DWORD n = GetEnvironmentVariableW(variable, value, 128);
+    if (n == 0 || n >= 128) return {};
     // Not left for any process this one starts.
     SetEnvironmentVariableW(variable, nullptr);
-    wchar_t* end = nullptr;
-    const unsigned long long a = std::wcstoull(value, &end, 10);
-    if (!end || *end != L':') return false;
-    const unsigned long long b = std::wcstoull(end + 1, &end, 10);
-    if (!end || *end != L'\0') return false;
-    first = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(a));
-    second = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(b));
+    std::vector<HANDLE> handles;
+    for (wchar_t* at = value; *at && handles.size() < count;) {
+        wchar_t* end = nullptr;
+        const unsigned long long h = std::wcstoull(at, &end, 10);
+        if (end == at || (*end != L':' && *end != L'\0')) return {};
+        handles.push_back(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(h)));
+        at = *end ? end + 1 : end;
+    }
+    if (handles.size() != count) return {};
     // Only handles this process was really given are taken: a made-up value must not make it
     // read from, or later close, a handle of its own.
-    return GetFileType(first) == FILE_TYPE_PIPE && (GetFileType(second) == FILE_TYPE_PIPE || GetProcessId(second) != 0);
+    for (HANDLE h : handles)
+        if (!isPipeOrProcess(h)) return {};
+    return handles;
 }
 
-void putHandlePair(const wchar_t* variable, HANDLE first, HANDLE second) {
-    const std::wstring value = std::to_wstring(reinterpret_cast<std::uintptr_t>(first)) + L":" +
-                               std::to_wstring(reinterpret_cast<std::uintptr_t>(second));
+void putHandles(const wchar_t* variable, const std::vector<HANDLE>& handles) {
+    std::wstring value;
+    for (HANDLE h : handles) {
+        if (!value.empty()) value += L':';
+        value += std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
+    }
     SetEnvironmentVariableW(variable, value.c_str());
 }
 
-bool writeAll(HANDLE pipe, const std::string& data) {
+bool writeAll(HANDLE pipe, std::string_view data) {
     std::size_t at = 0;
     while (at < data.size()) {
         DWORD wrote = 0;
@@ -44,79 +55,123 @@ bool writeAll(HANDLE pipe, const std::string& data) {
     return true;
 }
 
-GuardLink::~GuardLink() {
+GuardLink::GuardLink(HANDLE pipe, HANDLE process, std::function<void()> wake)
+    : pipe_(pipe), process_(process), wake_(std::move(wake)) {
+    std::random_device random;
+    digestKey_ = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    watch();
+}
+
+GuardLink::~GuardLink() { forget(); }
+
+void CALLBACK GuardLink::GuardGone(void* param, BOOLEAN) {
+    auto* self = static_cast<GuardLink*>(param);
+    // At once, on this thread: the window thread may be busy, and nothing else would stand
+    // behind the lock screen until a new guard is up.
+    if (self->lockTold_.load()) {
+        const BOOL done = LockWorkStation();
+        OutputDebugStringA(done ? "karvelo: LockWorkStation (the guard ended under a lock screen): locked\n"
+                                : "karvelo: LockWorkStation (the guard ended under a lock screen): refused\n");
+    }
+    if (self->wake_) self->wake_();
+}
+
+void GuardLink::watch() {
+    if (process_ && !RegisterWaitForSingleObject(&wait_, process_, GuardGone, this, INFINITE, WT_EXECUTEONLYONCE))
+        wait_ = nullptr;
+}
+
+void GuardLink::forget() {
+    // Waits for a running callback: it must not see this link go.
+    if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+    wait_ = nullptr;
+    if (process_) CloseHandle(process_);
+    process_ = nullptr;
     if (pipe_) CloseHandle(pipe_);
+    pipe_ = nullptr;
+    telling_.guardLost();
+    heldByGuard_ = false;
+    lockTold_ = false;
+}
+
+void GuardLink::resumedUnderGuard() {
+    heldByGuard_ = true;
+    lockTold_ = knowsLock();
+}
+
+// FNV-1a over the message, keyed with a random number of this process's: tells a changed lock
+// from the one told, without a copy of its password.
+std::uint64_t GuardLink::digestOf(std::string_view bytes) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ digestKey_;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
 }
 
 bool GuardLink::start() {
     if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
-    wchar_t exe[MAX_PATH];
-    if (!ownExecutable(exe)) return false;
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, 0)) return false;
     HANDLE self = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    putHandlePair(kGuardRoleVariable, read, self);
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+    putHandles(kGuardRoleVariable, {read, self});
     // The marker only names the process for people looking at the list; the role is in the
     // environment, and nothing secret is on the line.
-    std::wstring line = L"\"" + std::wstring(exe) + L"\" /guard";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    const BOOL started =
-        self && CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    HANDLE guard = self ? startDetached(L"/guard", {read, self}) : nullptr;
     SetEnvironmentVariableW(kGuardRoleVariable, nullptr);
     CloseHandle(read);
     if (self) CloseHandle(self);
-    if (!started) {
+    if (!guard) {
         CloseHandle(write);
         return false;
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    if (pipe_) CloseHandle(pipe_);
+    forget();
     pipe_ = write;
-    telling_.guardLost();
+    process_ = guard;
+    watch();
     return true;
 }
 
-bool GuardLink::send(const GuardMessage& message) {
+bool GuardLink::send(std::string_view bytes) {
     if (!pipe_) return false;
-    std::string bytes = encodeGuardMessage(message);
     const bool sent = writeAll(pipe_, bytes);
-    wipe(bytes);
-    if (!sent) {
-        // The guard has gone; the next change starts another.
-        CloseHandle(pipe_);
-        pipe_ = nullptr;
-        telling_.guardLost();
-    }
+    // The guard has gone; the next change starts another.
+    if (!sent) forget();
     return sent;
 }
 
-void GuardLink::follow(const std::optional<LockRecord>& state) {
-    if (telling_.ending()) return;
-    if (telling_.follow(state) == lock::Tell::Nothing && pipe_) return;
-    // A guard is started for the first lock screen; until then there is nothing to guard.
-    if (!pipe_ && (!state || !start())) return;
+void GuardLink::follow(std::optional<LockRecord> state) {
+    if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) forget();
     GuardMessage message;
     if (state) {
         message.kind = GuardMessage::Kind::Lock;
-        message.lock = *state;
+        message.lock = std::move(*state);
+        wipe(state->password);
     }
-    if (!send(message) && state && start()) send(message);
-    if (pipe_) telling_.told();
+    std::string bytes = encodeGuardMessage(message);
     wipe(message.lock.password);
+    const lock::Tell tell = telling_.follow(state ? std::optional(digestOf(bytes)) : std::nullopt);
+    // A guard is started for the first lock screen; until then there is nothing to guard.
+    if (!telling_.ending() && (tell != lock::Tell::Nothing || !pipe_) && (pipe_ || (state && start()))) {
+        if (!send(bytes) && state && start()) send(bytes);
+        if (pipe_) {
+            telling_.told();
+            heldByGuard_ = false;
+        }
+        lockTold_ = knowsLock();
+    }
+    wipe(bytes);
 }
 
 void GuardLink::endingOrdinarily() {
     if (!telling_.endingOrdinarily() || !pipe_) return;
-    send({GuardMessage::Kind::OrdinaryEnd, {}});
-    CloseHandle(pipe_);
-    pipe_ = nullptr;
+    // Not watched any more: the guard ends as told, and that is no reason for Windows' lock.
+    if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+    wait_ = nullptr;
+    lockTold_ = false;
+    send(encodeGuardMessage({GuardMessage::Kind::OrdinaryEnd, {}}));
+    forget();
 }
 
 }  // namespace forms::win32

@@ -1,14 +1,20 @@
 #pragma once
 // The program's side of its lock guard (guard_main.cpp): starts the guard when the first lock
 // screen comes up, tells it which lock is up (or that none is) whenever that changes, and that
-// the program ends ordinarily. A guard that has gone is started again at the next change (a
-// few times a minute at most). The guard's pipe is the program's only link to it.
+// the program ends ordinarily (lock/guard_telling.h decides what is told). The guard's process
+// is watched at all times: if it goes while a lock screen is up, Windows' own lock goes on at
+// once (from the watching thread) and the window thread is woken to start another guard (a few
+// times a minute at most). Only a keyed digest of what was told is kept: the link holds no
+// copy of the password.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/win32/guard_protocol.h"
-#include "forms/win32/start_limit.h"
 #include "lock/guard_telling.h"
 
 #include <windows.h>
@@ -17,41 +23,58 @@ namespace forms::win32 {
 
 class GuardLink {
 public:
-    // pipe: the write end of a running guard's pipe (a guard that started this program), or null.
-    explicit GuardLink(HANDLE pipe) : pipe_(pipe) {}
+    // pipe, process: a running guard's pipe (its write end) and process, when a guard started
+    // this program; else null. wake: asks the window thread to look at the lock again, from
+    // any thread.
+    GuardLink(HANDLE pipe, HANDLE process, std::function<void()> wake);
     ~GuardLink();
     GuardLink(const GuardLink&) = delete;
     GuardLink& operator=(const GuardLink&) = delete;
 
-    // The lock state now; told to the guard when it differs from what it was told last.
-    // resumed: the guard already knows this lock (it started this program with it).
-    void follow(const std::optional<LockRecord>& state);
-    void assumeToldLock(const LockRecord& lock) { telling_.assumeTold(lock); }
+    // The lock state now, taken over (its password is wiped); told to the guard when it
+    // differs from what it was told last. A guard that has gone is replaced first.
+    void follow(std::optional<LockRecord> state);
+    // This program was started again by its guard with a lock: the guard holds that lock, and
+    // brings it back, until this program tells it its own (the first look does).
+    void resumedUnderGuard();
     void endingOrdinarily();
-    // The guard was told a lock screen is up and will bring it back if the program goes.
-    bool knowsLock() const { return pipe_ && telling_.guardKnowsLock(); }
+    // The guard knows a lock screen is up and will bring it back if the program goes.
+    bool knowsLock() const { return pipe_ && (telling_.guardKnowsLock() || heldByGuard_); }
 
 private:
-    bool send(const GuardMessage& message);
+    bool send(std::string_view bytes);
     bool start();
+    void watch();
+    void forget();
+    std::uint64_t digestOf(std::string_view bytes) const;
+    static void CALLBACK GuardGone(void* self, BOOLEAN timedOut);
 
     HANDLE pipe_;
-    lock::GuardTelling<LockRecord> telling_;
+    HANDLE process_;
+    HANDLE wait_ = nullptr;
+    std::function<void()> wake_;
+    // Read by the watching thread: knowsLock(), as of the last change.
+    std::atomic<bool> lockTold_{false};
+    bool heldByGuard_ = false;
+    // What the guard was told, as a keyed digest of the message (no copy of its password).
+    lock::GuardTelling<std::uint64_t> telling_;
+    std::uint64_t digestKey_ = 0;
     // A guard that keeps dying is started again at most three times a minute.
     lock::StartLimit starts_{3};
 };
 
 // Set in a guard's environment: the pipe it reads and the program it watches (handle values).
 inline constexpr wchar_t kGuardRoleVariable[] = L"KARVELO_GUARD";
-// Set in a program the guard starts again: its pipe to the guard and the pipe of its lock.
+// Set in a program the guard starts again: its pipe to the guard, the pipe of its lock, and
+// the guard's process.
 inline constexpr wchar_t kResumeVariable[] = L"KARVELO_RESUME";
 
-// Two handle values from a variable of this environment, which is then removed: a pipe, and a
-// pipe or a process. False when the variable is absent or names no such handles.
-bool takeHandlePair(const wchar_t* variable, HANDLE& first, HANDLE& second);
-// Sets the variable to two handle values for a process about to be started.
-void putHandlePair(const wchar_t* variable, HANDLE first, HANDLE second);
+// Handle values from a variable of this environment, which is then removed; each is a pipe or
+// a process. Empty when the variable is absent or names other than `count` such handles.
+std::vector<HANDLE> takeHandles(const wchar_t* variable, std::size_t count);
+// Sets the variable to handle values for a process about to be started.
+void putHandles(const wchar_t* variable, const std::vector<HANDLE>& handles);
 // Writes all of data; false on a broken pipe.
-bool writeAll(HANDLE pipe, const std::string& data);
+bool writeAll(HANDLE pipe, std::string_view data);
 
 }  // namespace forms::win32

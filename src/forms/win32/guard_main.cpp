@@ -1,5 +1,5 @@
 // The guard's loop. It reads what the program says through the pipe, looks at the foreground
-// a few times a second while a lock screen is up, and when the program goes without an
+// many times a second while a lock screen is up, and when the program goes without an
 // ordinary end under a lock screen, turns on Windows' own lock at once and starts the program
 // again with the same lock (its mode, password and marquee handed over through a pipe of its
 // own). After Windows' unlock that lock is on the screen; its right password ends both.
@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/win32/detached_start.h"
 #include "forms/win32/guard_link.h"
 #include "forms/win32/guard_policy.h"
 #include "forms/win32/guard_protocol.h"
 #include "forms/win32/hotkey_flags.h"
-#include "forms/win32/start_limit.h"
+#include "forms/win32/protected_lock.h"
+#include "forms/win32/taskbars.h"
 #include "lock/guard_machine.h"
 #include "lock/guard_telling.h"
 
@@ -23,8 +25,19 @@
 namespace forms::win32 {
 namespace {
 
-constexpr DWORD kLookEveryMs = 100;
+constexpr DWORD kLookEveryMs = 50;
 constexpr int kStartsPerMinute = 5;
+
+// Nothing can bring the lock back: Windows' lock holds, and behind it the desktop is given
+// back as the program's own end would have: every taskbar shown, Ctrl-Alt-Delete released,
+// the pointer free, the accessibility hot keys as they were.
+void giveDesktopBack(const std::optional<HotKeyFlags>& before) {
+    setEveryTaskbar(true);
+    BOOL scratch = FALSE;
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &scratch, 0);
+    ClipCursor(nullptr);
+    if (before) restoreHotKeyFlags(*before);
+}
 
 void say(const char* what) {
     char line[300];
@@ -50,7 +63,10 @@ private:
     HANDLE program_;
     lock::GuardState state_;
     GuardPolicy policy_;
-    std::optional<LockRecord> lock_;
+    // The lock to bring back, as the message a program started again reads; and the hot-key
+    // flags from before it (nothing secret).
+    ProtectedLock lock_;
+    std::optional<HotKeyFlags> before_;
     GuardMessageReader reader_;
     lock::StartLimit starts_{kStartsPerMinute};
     int status_ = 0;
@@ -58,7 +74,7 @@ private:
 
 // The state machine (lock/guard_machine.h) carried out on Windows: holding is Windows' own
 // lock, a restart is the program started again with the same lock, and the last resort is
-// Windows' lock left to stand with the desktop's settings put back.
+// Windows' lock left to stand with the desktop given back behind it.
 void Guard::apply(lock::GuardEventKind kind, bool exitedZero) {
     const lock::GuardStep step =
         lock::guardStep(state_, {kind, static_cast<std::int64_t>(GetTickCount64()), exitedZero});
@@ -70,17 +86,17 @@ void Guard::carryOut(unsigned actions) {
     if (actions & lock::kSayAbnormalEnd) say("the program ended under a lock screen");
     if (actions & lock::kHoldInput) lockWorkstation("the program ended under a lock screen");
     if (actions & lock::kKillProgram) TerminateProcess(program_, 1);
-    if (actions & lock::kWipeSecret && lock_) {
-        wipe(lock_->password);
-        lock_.reset();
+    if (actions & lock::kWipeSecret) {
+        lock_.wipe();
+        before_.reset();
     }
     // No hand-over on Windows: the new program holds its lock screen itself.
     if (actions & lock::kHandOver) apply(lock::GuardEventKind::HandOverDone);
+    if (actions & lock::kSayBack) say("the lock is back");
     if (actions & lock::kRestart) restart();
     if (actions & lock::kLastResort) {
-        // Nothing can bring the lock back: Windows' lock holds, and the hot keys come back.
-        if (lock_ && lock_->before) restoreHotKeyFlags(*lock_->before);
-        say("the lock could not be started again");
+        giveDesktopBack(before_);
+        say("the lock could not be started again; the desktop is given back behind Windows' lock");
         status_ = 1;
     }
 }
@@ -97,12 +113,15 @@ void Guard::drain() {
     }
     while (auto message = reader_.next()) {
         switch (message->kind) {
-            case GuardMessage::Kind::Lock:
-                if (lock_) wipe(lock_->password);
-                lock_ = std::move(message->lock);
+            case GuardMessage::Kind::Lock: {
+                std::string bytes = encodeGuardMessage(*message);
+                lock_.store(bytes);
+                wipe(bytes);
+                before_ = message->lock.before;
                 policy_.lockShown(true);
                 apply(lock::GuardEventKind::Locked);
                 break;
+            }
             case GuardMessage::Kind::NoLock:
                 policy_.lockShown(false);
                 apply(lock::GuardEventKind::Unlocked);
@@ -132,7 +151,7 @@ Foreground Guard::whoHasTheForeground() const {
 }
 
 void Guard::restart() {
-    if (lock_ && startAgain()) {
+    if (lock_.held() && startAgain()) {
         apply(lock::GuardEventKind::RestartStarted);
         return;
     }
@@ -141,8 +160,6 @@ void Guard::restart() {
 
 bool Guard::startAgain() {
     if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
-    wchar_t exe[MAX_PATH];
-    if (!ownExecutable(exe)) return false;
     HANDLE linkRead = nullptr, linkWrite = nullptr, lockRead = nullptr, lockWrite = nullptr;
     if (!CreatePipe(&linkRead, &linkWrite, nullptr, 0)) return false;
     if (!CreatePipe(&lockRead, &lockWrite, nullptr, 0)) {
@@ -150,31 +167,28 @@ bool Guard::startAgain() {
         CloseHandle(linkWrite);
         return false;
     }
-    SetHandleInformation(linkWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    SetHandleInformation(lockRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    putHandlePair(kResumeVariable, linkWrite, lockRead);
-    std::wstring line = L"\"" + std::wstring(exe) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // The new program watches this guard as this guard watches it.
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+    putHandles(kResumeVariable, {linkWrite, lockRead, self});
+    // Not this guard's child: ending the guard's tree leaves the program it started.
+    HANDLE program = self ? startDetached(L"", {linkWrite, lockRead, self}) : nullptr;
     SetEnvironmentVariableW(kResumeVariable, nullptr);
     CloseHandle(linkWrite);
     CloseHandle(lockRead);
-    if (!started) {
+    if (self) CloseHandle(self);
+    if (!program) {
         CloseHandle(linkRead);
         CloseHandle(lockWrite);
         return false;
     }
     // The lock goes through the pipe's buffer at once; the program reads it as it starts.
-    std::string record = encodeGuardMessage({GuardMessage::Kind::Lock, *lock_});
-    writeAll(lockWrite, record);
-    wipe(record);
+    lock_.writeTo(lockWrite);
     CloseHandle(lockWrite);
-    CloseHandle(pi.hThread);
     CloseHandle(program_);
     CloseHandle(pipe_);
-    program_ = pi.hProcess;
+    program_ = program;
     pipe_ = linkRead;
     reader_ = GuardMessageReader{};
     // Until the new program says otherwise, the lock it was started with is the one up.
@@ -224,10 +238,9 @@ int Guard::run() {
 }  // namespace
 
 int runGuardIfAsked() {
-    HANDLE pipe = nullptr;
-    HANDLE program = nullptr;
-    if (!takeHandlePair(kGuardRoleVariable, pipe, program)) return -1;
-    Guard guard(pipe, program);
+    const std::vector<HANDLE> handles = takeHandles(kGuardRoleVariable, 2);
+    if (handles.empty()) return -1;
+    Guard guard(handles[0], handles[1]);
     return guard.run();
 }
 

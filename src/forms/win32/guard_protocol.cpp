@@ -1,14 +1,17 @@
 #include "forms/win32/guard_protocol.h"
 
+#include <algorithm>
+
 #include "lock/lock_record.h"
 #include "lock/secret_memory.h"
+#include "lock/wipe_text.h"
 
 namespace forms::win32 {
 namespace {
 
-// The hot-key flags travel as the record's platform part: a presence byte, then the three
+// The hot-key flags travel as the record's platform part: a presence byte, then the five
 // flags (four bytes each, little-endian).
-constexpr std::uint32_t kFlagsPartSize = 13;
+constexpr std::uint32_t kFlagsPartSize = 21;
 
 void putU32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
@@ -21,10 +24,7 @@ std::uint32_t takeU32(const unsigned char* in) {
 
 }  // namespace
 
-void wipe(std::string& secret) {
-    lock::secretWipe(secret.data(), secret.size());
-    secret.clear();
-}
+void wipe(std::string& secret) { lock::wipeText(secret); }
 
 std::string encodeGuardMessage(const GuardMessage& m) {
     std::string out;
@@ -36,6 +36,8 @@ std::string encodeGuardMessage(const GuardMessage& m) {
     putU32(flags + 1, f.sticky);
     putU32(flags + 5, f.filter);
     putU32(flags + 9, f.toggle);
+    putU32(flags + 13, f.mouse);
+    putU32(flags + 17, f.contrast);
     lock::LockRecord record = m.lock.record();
     record.restore = flags;
     record.restoreLength = kFlagsPartSize;
@@ -48,7 +50,17 @@ std::string encodeGuardMessage(const GuardMessage& m) {
 
 GuardMessageReader::~GuardMessageReader() { wipe(pending_); }
 
-void GuardMessageReader::add(const char* data, std::size_t size) { pending_.append(data, size); }
+void GuardMessageReader::add(const char* data, std::size_t size) {
+    // Grown by hand: a buffer the string would give back on growing may hold a password.
+    if (pending_.size() + size > pending_.capacity()) {
+        std::string bigger;
+        bigger.reserve(std::max(2 * pending_.capacity(), pending_.size() + size));
+        bigger.append(pending_);
+        wipe(pending_);
+        pending_.swap(bigger);
+    }
+    pending_.append(data, size);
+}
 
 std::optional<GuardMessage> GuardMessageReader::next() {
     if (broken_ || pending_.empty()) return std::nullopt;
@@ -78,7 +90,8 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             m.lock.marquee.assign(record.marquee, record.marqueeLength);
             if (record.restore[0])
                 m.lock.before = HotKeyFlags{takeU32(record.restore + 1), takeU32(record.restore + 5),
-                                            takeU32(record.restore + 9)};
+                                            takeU32(record.restore + 9), takeU32(record.restore + 13),
+                                            takeU32(record.restore + 17)};
             used += recordBytes;
             break;
         }
@@ -86,9 +99,14 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             broken_ = true;
             return std::nullopt;
     }
-    // The consumed bytes are overwritten before they go: they may hold the password.
+    // The consumed bytes are overwritten before they go: they may hold the password; so are
+    // the places the rest moved from.
+    const std::size_t had = pending_.size();
     lock::secretWipe(pending_.data(), used);
     pending_.erase(0, used);
+    const std::size_t rest = pending_.size();
+    pending_.resize(had);
+    pending_.resize(rest);
     return m;
 }
 

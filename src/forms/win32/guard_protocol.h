@@ -13,11 +13,14 @@
 
 namespace forms::win32 {
 
-// The dwFlags of the Sticky, Filter and Toggle Keys settings before the lock changed them.
+// The dwFlags of the Sticky, Filter, Toggle Keys, Mouse Keys and High Contrast settings
+// before the lock changed them.
 struct HotKeyFlags {
     std::uint32_t sticky = 0;
     std::uint32_t filter = 0;
     std::uint32_t toggle = 0;
+    std::uint32_t mouse = 0;
+    std::uint32_t contrast = 0;
     bool operator==(const HotKeyFlags&) const = default;
 };
 
@@ -50,7 +53,7 @@ private:
     bool broken_ = false;
 };
 
-// Overwrites a secret before its memory is given back.
+// Overwrites a secret (its whole buffer) before its memory is given back.
 void wipe(std::string& secret);
 
 }  // namespace forms::win32

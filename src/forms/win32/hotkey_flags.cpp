@@ -27,9 +27,13 @@ std::optional<HotKeyFlags> readHotKeyFlags() {
     STICKYKEYS sticky;
     FILTERKEYS filter;
     TOGGLEKEYS toggle;
-    if (!readSetting(SPI_GETSTICKYKEYS, sticky) || !readSetting(SPI_GETFILTERKEYS, filter) || !readSetting(SPI_GETTOGGLEKEYS, toggle))
+    MOUSEKEYS mouse;
+    HIGHCONTRASTW contrast;
+    if (!readSetting(SPI_GETSTICKYKEYS, sticky) || !readSetting(SPI_GETFILTERKEYS, filter) ||
+        !readSetting(SPI_GETTOGGLEKEYS, toggle) || !readSetting(SPI_GETMOUSEKEYS, mouse) ||
+        !readSetting(SPI_GETHIGHCONTRAST, contrast))
         return std::nullopt;
-    return HotKeyFlags{sticky.dwFlags, filter.dwFlags, toggle.dwFlags};
+    return HotKeyFlags{sticky.dwFlags, filter.dwFlags, toggle.dwFlags, mouse.dwFlags, contrast.dwFlags};
 }
 
 void turnHotKeysOff(const HotKeyFlags& now) {
@@ -39,12 +43,18 @@ void turnHotKeysOff(const HotKeyFlags& now) {
                          now.filter & ~DWORD{FKF_HOTKEYACTIVE | FKF_CONFIRMHOTKEY});
     setFlags<TOGGLEKEYS>(SPI_GETTOGGLEKEYS, SPI_SETTOGGLEKEYS,
                          now.toggle & ~DWORD{TKF_HOTKEYACTIVE | TKF_CONFIRMHOTKEY});
+    setFlags<MOUSEKEYS>(SPI_GETMOUSEKEYS, SPI_SETMOUSEKEYS, now.mouse & ~DWORD{MKF_HOTKEYACTIVE | MKF_CONFIRMHOTKEY});
+    // Only the hot-key bits change: whether high contrast is on stays as it is.
+    setFlags<HIGHCONTRASTW>(SPI_GETHIGHCONTRAST, SPI_SETHIGHCONTRAST,
+                            now.contrast & ~DWORD{HCF_HOTKEYACTIVE | HCF_CONFIRMHOTKEY});
 }
 
 void restoreHotKeyFlags(const HotKeyFlags& before) {
     setFlags<STICKYKEYS>(SPI_GETSTICKYKEYS, SPI_SETSTICKYKEYS, before.sticky);
     setFlags<FILTERKEYS>(SPI_GETFILTERKEYS, SPI_SETFILTERKEYS, before.filter);
     setFlags<TOGGLEKEYS>(SPI_GETTOGGLEKEYS, SPI_SETTOGGLEKEYS, before.toggle);
+    setFlags<MOUSEKEYS>(SPI_GETMOUSEKEYS, SPI_SETMOUSEKEYS, before.mouse);
+    setFlags<HIGHCONTRASTW>(SPI_GETHIGHCONTRAST, SPI_SETHIGHCONTRAST, before.contrast);
 }
 
 }  // namespace forms::win32

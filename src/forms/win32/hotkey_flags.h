@@ -1,8 +1,9 @@
 #pragma once
 // The accessibility hot keys (Shift five times for Sticky Keys, Shift held for Filter Keys,
-// Num Lock held for Toggle Keys) open their windows above every other; while a lock screen is
-// up their hot-key flags are off. Changed for the session only (never written to the user's
-// profile) and put back exactly as they were.
+// Num Lock held for Toggle Keys, Left Alt+Left Shift+Num Lock for Mouse Keys, Left Alt+Left
+// Shift+Print Screen for High Contrast) open their windows above every other or change the
+// screen; while a lock screen is up their hot-key flags are off. Changed for the session only
+// (never written to the user's profile) and put back exactly as they were.
 #include <optional>
 
 #include "forms/win32/guard_protocol.h"

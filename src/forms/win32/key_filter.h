@@ -10,21 +10,35 @@
 // normal lock screen is the restore relay's way in. Injected input is judged the same way.
 // A key whose press was swallowed has its release swallowed too; a release whose press
 // Windows saw passes, so Windows never believes a key is still held.
+//
+// Which key it is: the low byte of the key code (Windows acts on that byte, so 0x109 is Tab),
+// and for an event without a key code (sent by scan code alone) the key its scan code names.
 #include <bitset>
 #include <cstdint>
 
 namespace forms::win32 {
 
 struct KeyEvent {
-    std::uint32_t vk = 0;        // virtual-key code
+    std::uint32_t vk = 0;        // virtual-key code as reported (bits above the low byte included)
     bool down = true;            // a press (or auto-repeat); false: a release
     bool altFlag = false;        // the event says Alt is down (LLKHF_ALTDOWN)
     bool systemMessage = false;  // WM_SYSKEYDOWN / WM_SYSKEYUP: Windows took Alt as held
     bool injected = false;       // sent by a program (SendInput), not typed
+    std::uint32_t scanCode = 0;  // the hardware scan code
+    bool extended = false;       // an extended key (its scan code follows 0xE0)
 };
+
+// The virtual-key code a scan code stands for (MapVirtualKey on Windows); 0 when none.
+// The scan code carries 0xE000 for an extended key.
+using ScanToKey = std::uint32_t (*)(std::uint32_t scanCode);
+
+// The key an event is about, as the decision sees it.
+std::uint32_t keyCodeOf(const KeyEvent& event, ScanToKey scanToKey);
 
 class KeyFilter {
 public:
+    explicit KeyFilter(ScanToKey scanToKey = nullptr) : scanToKey_(scanToKey) {}
+
     // Virtual-key codes the decision names (the values Windows gives them).
     static constexpr std::uint32_t kTab = 0x09, kEscape = 0x1B, kF4 = 0x73;
     static constexpr std::uint32_t kShift = 0x10, kControl = 0x11, kAlt = 0x12;
@@ -41,8 +55,10 @@ private:
     bool ctrl() const { return ctrl_[0] || ctrl_[1]; }
     bool alt() const { return alt_[0] || alt_[1]; }
     bool win() const { return win_[0] || win_[1]; }
-    bool decideDown(const KeyEvent& event) const;
-    void track(const KeyEvent& event);
+    bool decideDown(std::uint32_t vk, const KeyEvent& event) const;
+    void track(std::uint32_t vk, bool down);
+
+    ScanToKey scanToKey_;
 
     bool ctrl_[2] = {false, false};  // left, right (or the side-less code)
     bool alt_[2] = {false, false};

@@ -5,6 +5,13 @@
 namespace forms::win32 {
 namespace {
 
+// How often the hook is put in again. Windows removes a low-level hook that once took longer
+// than LowLevelHooksTimeout to answer, and says nothing; a hook put in again is also the
+// newest, asked before any other program's put in since.
+constexpr UINT kReinstallEveryMs = 1000;
+
+std::uint32_t keyOfScanCode(std::uint32_t scanCode) { return MapVirtualKeyW(scanCode, MAPVK_VSC_TO_VK_EX); }
+
 // One hook per process: the callback has no other way to reach its state. Touched only on
 // the hook's thread, apart from the counters.
 KeyFilter g_filter;
@@ -23,6 +30,8 @@ LRESULT CALLBACK OnKey(int code, WPARAM wp, LPARAM lp) {
     event.altFlag = (k->flags & LLKHF_ALTDOWN) != 0;
     event.systemMessage = wp == WM_SYSKEYDOWN || wp == WM_SYSKEYUP;
     event.injected = (k->flags & LLKHF_INJECTED) != 0;
+    event.scanCode = k->scanCode;
+    event.extended = (k->flags & LLKHF_EXTENDED) != 0;
     const bool swallow = g_filter.swallow(event);
     LARGE_INTEGER end;
     QueryPerformanceCounter(&end);
@@ -46,15 +55,28 @@ DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     MSG msg;
     // Makes this thread's message queue before anyone posts to it.
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    g_filter = KeyFilter{};
+    g_filter = KeyFilter{keyOfScanCode};
     g_filter.seed(held(VK_CONTROL), held(VK_MENU), held(VK_LWIN) || held(VK_RWIN));
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, OnKey, GetModuleHandleW(nullptr), 0);
     self->installed_ = hook != nullptr;
     SetEvent(self->ready_);
     if (!hook) return 1;
+    const UINT_PTR timer = SetTimer(nullptr, 0, kReinstallEveryMs, nullptr);
     // A thread that only holds a low-level hook must keep pumping: that is where the
     // callback runs.
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
+            // The new one first, so no key passes between; no callback runs in between either,
+            // as both calls are made here, without pumping.
+            if (HHOOK fresh = SetWindowsHookExW(WH_KEYBOARD_LL, OnKey, GetModuleHandleW(nullptr), 0)) {
+                UnhookWindowsHookEx(hook);
+                hook = fresh;
+            }
+            continue;
+        }
+        DispatchMessageW(&msg);
+    }
+    if (timer) KillTimer(nullptr, timer);
     UnhookWindowsHookEx(hook);
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The lock's low-level keyboard hook (WH_KEYBOARD_LL), on a thread of its own with its own
 // message loop: Windows drops a hook that does not answer within LowLevelHooksTimeout, and
-// the window thread blocks in message boxes, menus and handlers. KeyFilter decides.
+// the window thread blocks in message boxes, menus and handlers. It is put in again every
+// second, in case Windows dropped it all the same. KeyFilter decides.
 #include <atomic>
 #include <cstdint>
 

@@ -80,6 +80,7 @@ void Win32Backend::retakeForeground(HWND lock) {
 void Win32Backend::endHold() {
     if (!holding_) return;
     holding_ = false;
+    steals_.forget();
     if (app_) KillTimer(app_, kKeepTimerId_);
     hook_.stop();
     ClipCursor(nullptr);

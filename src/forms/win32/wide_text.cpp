@@ -1,6 +1,7 @@
 #include "forms/win32/wide_text.h"
 
 #include "forms/text.h"
+#include "lock/secret_memory.h"
 
 namespace forms::win32 {
 namespace {
@@ -36,7 +37,9 @@ std::u16string utf8ToUtf16(std::string_view text) {
 
 std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size());
+    // At most three bytes for each unit (four for a pair of two): the text, which may be a
+    // password, is never moved to a bigger buffer, leaving a copy behind.
+    out.reserve(3 * text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -48,6 +51,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+void wipeWide(std::u16string& text) {
+    lock::secretWipe(text.data(), text.capacity() * sizeof(char16_t));
+    text.clear();
+}
+
+void wipeWide(std::wstring& text) {
+    lock::secretWipe(text.data(), text.capacity() * sizeof(wchar_t));
+    text.clear();
 }
 
 }  // namespace forms::win32

@@ -10,4 +10,8 @@ namespace forms::win32 {
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// Overwrites a wide text that may hold a password (its whole buffer) and empties it.
+void wipeWide(std::u16string& text);
+void wipeWide(std::wstring& text);
+
 }  // namespace forms::win32

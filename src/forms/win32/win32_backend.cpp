@@ -19,8 +19,10 @@ constexpr wchar_t kAppClass[] = L"KarveloApp";
 constexpr wchar_t kImageClass[] = L"KarveloImage";
 
 std::wstring wide(const std::string& text) {
-    const std::u16string w = utf8ToUtf16(text);
-    return std::wstring(w.begin(), w.end());
+    std::u16string w = utf8ToUtf16(text);
+    std::wstring out(w.begin(), w.end());
+    wipeWide(w);
+    return out;
 }
 
 DWORD styleFor(BorderStyle border) {
@@ -76,6 +78,7 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
     // A hidden top-level window: it holds the timer and hears the session end, which only
     // top-level windows are told about.
     app_ = CreateWindowExW(0, kAppClass, L"Karvelo98", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance_, this);
+    outsideEndAsked_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     outsideEndDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -94,6 +97,7 @@ Win32Backend::~Win32Backend() {
         forms_.clear();
         if (app_) DestroyWindow(app_);
     }
+    if (outsideEndAsked_) CloseHandle(outsideEndAsked_);
     if (outsideEndDone_) CloseHandle(outsideEndDone_);
 }
 
@@ -338,7 +342,11 @@ void Win32Backend::createChild(FormWindow& fw, Control& control) {
     cw->backend = this;
     cw->owner = &fw;
     cw->control = &control;
-    cw->hwnd = CreateWindowExW(ex, cls, wide(text).c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
+    std::wstring shownText = wide(text);
+    cw->hwnd = CreateWindowExW(ex, cls, shownText.c_str(), style, 0, 0, 0, 0, fw.hwnd, nullptr, instance_, nullptr);
+    // A text box's text may be a password.
+    wipeWide(shownText);
+    wipe(text);
     // A form missing one of its controls (a lock screen without its password box) is no form.
     if (!cw->hwnd)
         throw std::runtime_error("cannot create the window of " + fw.form->name() + "." + control.name() + " (error " +
@@ -468,13 +476,17 @@ void Win32Backend::syncText(ChildWindow& cw) {
     const int length = GetWindowTextLengthW(cw.hwnd);
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
     shown.resize(static_cast<std::size_t>(GetWindowTextW(cw.hwnd, shown.data(), length + 1)));
-    const std::wstring wanted = wide(box.text());
+    std::wstring wanted = wide(box.text());
     // Writing the text the box already shows would put the caret back at the start while
     // the user types.
-    if (shown == wanted) return;
-    Quiet quiet(*this);
-    SetWindowTextW(cw.hwnd, wanted.c_str());
-    SendMessageW(cw.hwnd, EM_SETSEL, wanted.size(), wanted.size());
+    if (shown != wanted) {
+        Quiet quiet(*this);
+        SetWindowTextW(cw.hwnd, wanted.c_str());
+        SendMessageW(cw.hwnd, EM_SETSEL, wanted.size(), wanted.size());
+    }
+    // Either may be a password.
+    wipeWide(shown);
+    wipeWide(wanted);
 }
 
 // --- modal pieces
@@ -560,8 +572,7 @@ void Win32Backend::run() {
         return LRESULT{0};
     });
     while (!ended_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        dispatch(msg);
         // Under the fault policy: the guard's link is told of the lock from here.
         guardedMessage([this] {
             syncLock();
@@ -571,8 +582,13 @@ void Win32Backend::run() {
 }
 
 void Win32Backend::requestEndFromOtherThread(DWORD waitMs) {
-    if (ended_ || !app_ || !outsideEndDone_) return;
-    if (PostMessageW(app_, WM_APP, 0, 0)) WaitForSingleObject(outsideEndDone_, waitMs);
+    if (ended_ || !app_ || !outsideEndAsked_ || !outsideEndDone_) return;
+    SetEvent(outsideEndAsked_);
+    if (PostMessageW(app_, kWakeMessage_, 0, 0)) WaitForSingleObject(outsideEndDone_, waitMs);
+}
+
+void Win32Backend::wake() {
+    if (app_) PostMessageW(app_, kWakeMessage_, 0, 0);
 }
 
 void Win32Backend::deliver(const std::function<void(Engine&)>& event) {

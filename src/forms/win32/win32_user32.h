@@ -19,9 +19,16 @@ public:
     // The program is ending by a fault under a lock its guard brings back: nothing it does
     // from here changes the desktop (the process goes, and Windows' own lock goes on).
     void leaveToGuard() { left_ = true; }
+    // A program the guard started again, whose lock was up: every taskbar hidden before
+    // anything shows, and a taskbar shown by the program's start (its lock screen's load shows
+    // or hides it before the options are set) kept back until the start has settled.
+    void holdTaskbarsHidden();
+    void releaseTaskbars();
 
 private:
     bool left_ = false;
+    bool held_ = false;
+    bool showWhenReleased_ = false;
 };
 
 }  // namespace forms::win32

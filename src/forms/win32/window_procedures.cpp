@@ -13,12 +13,16 @@
 namespace forms::win32 {
 namespace {
 
+// The text typed into a box, which may be a password: its wide copy is wiped here; the one
+// returned goes to the runtime.
 std::string windowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()), length + 1)));
-    return utf16ToUtf8(text);
+    std::string utf8 = utf16ToUtf8(text);
+    wipeWide(text);
+    return utf8;
 }
 
 }  // namespace
@@ -50,9 +54,22 @@ LRESULT CALLBACK Win32Backend::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
         return DefSubclassProc(hwnd, msg, wp, lp);
     }
     auto* cw = reinterpret_cast<ChildWindow*>(ref);
-    return cw->backend->guardedMessage([&] {
+    Win32Backend& self = *cw->backend;
+    return self.guardedMessage([&] {
+        const Origin origin = self.originOf(hwnd, msg);
+        // A lock screen's password box and button drop what did not come from the user.
+        if (!self.lockControlTakes(*cw, msg, origin)) return LRESULT{0};
+        // While the control handles the user's key or click, what it sends itself (its
+        // notification that it was clicked, a paste for Ctrl+V) is the user's too.
+        const HWND outer = self.whileTyped_;
+        if (origin == Origin::Input || origin == Origin::TypedChar) self.whileTyped_ = hwnd;
+        struct Restore {
+            Win32Backend& b;
+            HWND was;
+            ~Restore() { b.whileTyped_ = was; }
+        } restore{self, outer};
         LRESULT result = 0;
-        if (cw->backend->childMessage(*cw, msg, wp, lp, result)) return result;
+        if (self.childMessage(*cw, msg, wp, lp, result)) return result;
         return DefSubclassProc(hwnd, msg, wp, lp);
     });
 }
@@ -175,8 +192,17 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
             reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{1, 1};
             return 0;
         case WM_ACTIVATEAPP:
-            // Another program took the foreground from a lock screen: taken back at once.
-            if (!wp && holding_ && app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
+            // Another program took the foreground from a lock screen: taken back at once, and
+            // Windows' own lock goes on when that happens too often. (Every top-level window of
+            // the program is told; the lock screen's telling counts.)
+            if (!wp && holding_ && shownLockScreen() == &fw) {
+                if (app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
+                if (steals_.taken(nowMs())) {
+                    const BOOL done = LockWorkStation();
+                    OutputDebugStringA(done ? "karvelo: LockWorkStation (another program keeps taking the foreground): locked\n"
+                                            : "karvelo: LockWorkStation (another program keeps taking the foreground): refused\n");
+                }
+            }
             break;
         case WM_DPICHANGED: {
             // Lengths stay at the primary monitor's scale, where the controls are; a lock
@@ -229,6 +255,8 @@ void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
         case ControlKind::CheckBox:
         case ControlKind::OptionButton:
             if (code != BN_CLICKED) return;
+            // A lock screen's button is clicked only by the user's click or key on it.
+            if (!lockControlTakes(*cw, WM_COMMAND, originOf(from, WM_COMMAND))) return;
             if (delayedCheck(control)) return;
             deliver([&](Engine& e) { e.userClick(control); });
             break;
@@ -385,19 +413,26 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            // Only a session that really ends takes the program with it; a cancelled one leaves
-            // the lock where it was.
-            if (wp && !ended_ && outsideEnd_) {
+            // Only a session that really ends takes the program with it: a cancelled one leaves
+            // the lock where it was, and so does the message posted or sent by another program
+            // (Windows says when the session is shutting down).
+            if (wp && GetSystemMetrics(SM_SHUTTINGDOWN) && !ended_ && outsideEnd_) {
                 outsideEnd_();
                 programEnded();
             }
             return 0;
-        case WM_APP:
-            if (!ended_ && outsideEnd_) {
-                outsideEnd_();
-                programEnded();
+        case kWakeMessage_:
+            // Anyone may post this; only the event the console handler set ends the program.
+            if (outsideEndAsked_ && WaitForSingleObject(outsideEndAsked_, 0) == WAIT_OBJECT_0) {
+                if (!ended_ && outsideEnd_) {
+                    outsideEnd_();
+                    programEnded();
+                }
+                if (outsideEndDone_) SetEvent(outsideEndDone_);
             }
-            if (outsideEndDone_) SetEvent(outsideEndDone_);
+            // Also asked for when the guard has gone: the lock state is looked at (and told to
+            // a new guard) even while a message box or a menu holds the loop.
+            syncLock();
             return 0;
         case WM_CLOSE:
             return 0;

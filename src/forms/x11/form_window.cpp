@@ -62,11 +62,7 @@ void FormWindow::hide() {
 Engine& FormWindow::engine() const { return backend_.engine(); }
 
 bool FormWindow::wantsLockScreen() const {
-    if (lock::isLockScreenShape(form_)) return true;
-    // An unmanaged window cannot be minimised: a lock screen told to minimise stays over the
-    // desktop (on its way round the restore relay it is replaced within the same event).
-    return form_.borderStyle() == BorderStyle::None && form_.windowState() == vbMinimized && lockScreen_ &&
-           Fl_X::i(this) != nullptr;
+    return lock::keepsCovering(form_, lockScreen_ && Fl_X::i(this) != nullptr);
 }
 
 Window FormWindow::xid() { return shown() ? fl_xid(this) : 0; }

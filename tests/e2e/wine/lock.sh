@@ -10,7 +10,8 @@
 #      lock screen comes back as a new window); the password typed after them ends the lock;
 #      an ordinary end leaves no guard;
 #   2. a program raising a topmost window every few milliseconds: the lock takes the
-#      foreground back each time (the figures are printed); the pointer's clip is the lock
+#      foreground back each time (the figures are printed), and the guard turns on Windows'
+#      lock for the time it held it all the same; the pointer's clip is the lock
 #      screen and is put back when another program changes it; every taskbar is hidden while
 #      the lock is up and shown after it; the pointer is free after the password;
 #   3. the program killed under its lock screen: the guard turns on Windows' lock (said in
@@ -21,7 +22,13 @@
 #   5. the accessibility flags read back as they were, after an ordinary end and after the
 #      guard's;
 #   6. wrong passwords in a row: three are checked at once, the fourth after a second (a
-#      second Enter while it waits joins it), the right one after two seconds.
+#      second Enter while it waits joins it), the right one after two seconds;
+#   7. end requests, a password and clicks another program sends or posts leave the lock;
+#   8. the guard killed, then the program, then the program's process tree: each time the
+#      survivor turns on Windows' lock and the lock comes back;
+#   9. a keyboard hook another program puts in after the lock's is soon asked after it again;
+#  10. the program killed until the guard gives up: no taskbar shows while the lock comes
+#      back, and the desktop is given back when it cannot.
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -101,11 +108,14 @@ type_password() {
   xdotool key --delay 100 Tab Return
 }
 : >"$work/program.log"
+# KARVELO_WINE_CASES="3 7" runs only those cases (all of them by default).
+want() { [ -z "${KARVELO_WINE_CASES:-}" ] || [[ " $KARVELO_WINE_CASES " == *" $1 "* ]]; }
 
 a11y_before=$(a11y)
 echo "wine-lock: accessibility flags before: $a11y_before"
 
 # --- case 1: chords typed and sent; Alt+F4; the password after them
+if want 1; then
 
 echo "wine-lock: chords over the lock screen"
 # The target's hook goes in before the lock's: Windows asks the newest hook first, so it hears
@@ -117,16 +127,20 @@ lock_pid=$(foreground | field pid)
 started=$(wc -l <"$work/target.txt")
 chords=(alt+Tab alt+shift+Tab alt+Escape ctrl+Escape ctrl+shift+Escape super super+d super+Tab super+r)
 xdotool key --delay 120 "${chords[@]}"
-probe sent.txt sendinput alt+tab alt+shift+tab alt+esc ctrl+esc ctrl+shift+esc win win+d win+tab win+r
-grep -q 'sent win+r 4/4' "$work/sent.txt" || fail "SendInput did not send the chords: $(cat "$work/sent.txt")"
+# Then with key codes carrying 0x100 (Windows acts on their low byte), and by scan code alone.
+probe sent.txt sendinput alt+tab alt+shift+tab alt+esc ctrl+esc ctrl+shift+esc win win+d win+tab win+r \
+  alt+tab# ctrl+esc# win# win#+d alt@+tab@ alt@+esc@ ctrl@+esc@ ctrl@+shift@+esc@ win@ win@+d@ win@+r@
+grep -q 'sent win@+r@ 4/4' "$work/sent.txt" || fail "SendInput did not send the chords: $(cat "$work/sent.txt")"
 sleep 1
 after=$(tail -n +"$((started + 1))" "$work/target.txt")
 # Tab, Esc, the Win keys, D and R: none may reach another program.
-leaked=$(echo "$after" | grep -E 'vk=0x(09|1B|5B|5C|44|52)|^window|^activated' || true)
+leaked=$(echo "$after" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window|^activated' || true)
 [ -z "$leaked" ] || fail "keys of the chords reached another program: $(echo "$leaked" | tr '\n' ' ')"
-echo "$after" | grep -q 'vk=0x12 down injected' || fail "the sent chords never reached the keyboard at all"
+echo "$after" | grep -q 'key=0x12 .*down injected' || fail "the sent chords never reached the keyboard at all"
+echo "$after" | grep -q 'key=0xA4 vk=0x00 .*down injected' || fail "no key sent by scan code alone reached the keyboard"
 lock_in_front || fail "the lock lost the foreground to the chords: $(foreground)"
-echo "ok   the chords (typed and sent) reach no other program; the lock stays in front"
+guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
+echo "ok   the chords (typed, sent, with 0x100 codes, by scan code) reach no other program; the lock stays in front"
 
 old_window=$(foreground | field hwnd)
 xdotool key alt+F4
@@ -135,7 +149,7 @@ xdotool key alt+F4
 relayed() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm .*topmost=1' && [ "$(echo "$f" | field hwnd)" != "$old_window" ]; }
 wait_for "$step_timeout" "Alt+F4 has brought the lock screen back through the restore relay" relayed
 [ "$(foreground | field pid)" = "$lock_pid" ] || fail "the lock screen after Alt+F4 is not the program's"
-tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'vk=0x73 down' || fail "Alt+F4 did not pass the lock's hook"
+tail -n +"$((started + 1))" "$work/target.txt" | grep -q 'key=0x73 .*down' || fail "Alt+F4 did not pass the lock's hook"
 echo "ok   Alt+F4 passes and runs the restore relay"
 
 type_password "$password"
@@ -145,23 +159,35 @@ echo "ok   the password typed after the chords ends the lock; no guard is left"
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after an ordinary end: $a11y_after (before: $a11y_before)"
 echo "ok   the accessibility flags are as they were after an ordinary end"
+fi
 
 # --- case 2: a program raising a topmost window; the pointer; the taskbars
+if want 2; then
 
 echo "wine-lock: a program that keeps raising a topmost window; the pointer; every taskbar"
 probe_bg tray.txt tray 120
 wait_for 30 "a secondary taskbar is up" grep -q '^visible' "$work/tray.txt"
 start_lock
 wait_for 10 "the secondary taskbar is hidden by the lock" grep -q '^hidden' "$work/tray.txt"
-probe raise.txt raise 3000
-figures=$(cat "$work/raise.txt")
-echo "wine-lock: $figures"
+probe_bg raise.txt raise 6000
+wait_for 30 "the raising program has started" grep -q '^raising' "$work/raise.txt"
+raised=$(now_us)
+# Taken back each time, it still holds the foreground a good part of the time: the guard counts
+# that time over the last five seconds (more than a second of it), and the program the times
+# it was taken (more than ten), and either turns on Windows' lock.
+lock_said_why() { grep -E "karvelo(-guard)?: LockWorkStation \(another program" "$work/program.log" | head -n 1; }
+WAIT_POLL=0.05 wait_for 10 "Windows' lock has been turned on against the raising program" lock_said_why
+locked_ms=$((($(now_us) - raised) / 1000))
+echo "wine-lock: $(lock_said_why | sed 's/.*OutputDebugStringA "//; s/\\n"$//')"
+wait_for 30 "the raising program has ended" grep -q '^raise ' "$work/raise.txt"
+figures=$(tr -d '\r' <"$work/raise.txt" | grep '^raise ')
+echo "wine-lock: $figures; Windows' lock after ${locked_ms} ms"
 steals=$(echo "$figures" | field steals)
 back=$(echo "$figures" | field taken_back)
 [ "$steals" -gt 0 ] && [ "$back" = "$steals" ] || fail "the lock did not take the foreground back each time: $figures"
+[ "$locked_ms" -le 5000 ] || fail "the guard turned on Windows' lock only after ${locked_ms} ms"
 wait_for 5 "the lock is in front after the raising" lock_in_front
-guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
-echo "ok   taken back from a topmost-raising program each time (median $(echo "$figures" | field median_ms) ms, worst $(echo "$figures" | field max_ms) ms)"
+echo "ok   taken back from a topmost-raising program each time (median $(echo "$figures" | field median_ms) ms, worst $(echo "$figures" | field max_ms) ms); Windows' lock after ${locked_ms} ms"
 
 clip_is() { : >"$work/cur.txt"; probe cur.txt cursor; grep -q "clip=$1" "$work/cur.txt"; }
 for corner in "0 0" "1023 0" "0 767" "1023 767"; do
@@ -185,8 +211,10 @@ sleep 0.5
 clip_is 10,10,20,20 || fail "something still clips the pointer after the lock: $(cat "$work/cur.txt")"
 probe clip.txt clip 0 0 1024 768
 echo "ok   every taskbar is hidden under the lock and shown after it; the pointer is free after the password"
+fi
 
 # --- case 3: the program killed under its lock screen
+if want 3; then
 
 echo "wine-lock: the program killed under its lock screen"
 : >"$work/program.log"
@@ -197,14 +225,18 @@ grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could n
 wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
 relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
 wait_for "$step_timeout" "the same lock is back in a new program" relocked
+# The new program tells the guard its lock is up; a guard not told would end it after a while.
+wait_for 30 "the guard has heard that the lock is back" guard_said 'the lock is back'
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock brought back and the guard" none_of_ours
 echo "ok   killed: the guard turns on Windows' lock, the lock comes back and its password ends it"
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard's end: $a11y_after (before: $a11y_before)"
 echo "ok   the accessibility flags are as they were after the guard's end"
+fi
 
 # --- case 4: the program frozen while another program holds the foreground
+if want 4; then
 
 echo "wine-lock: another program keeps the foreground over a lock that cannot take it back"
 : >"$work/program.log"
@@ -221,8 +253,10 @@ wait_for 10 "the lock is in front again" lock_in_front
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
 echo "ok   another program holding the foreground past the guard's bound: Windows' lock is turned on"
+fi
 
 # --- case 6: wrong passwords in a row slow the next check
+if want 6; then
 
 echo "wine-lock: wrong passwords in a row"
 : >"$work/program.log"
@@ -249,5 +283,148 @@ wait_for "$step_timeout" "the guard has ended too" none_of_ours
 [ "$waited_ms" -ge 1800 ] && [ "$waited_ms" -lt 3500 ] ||
   fail "the fifth check in a row took ${waited_ms} ms (two seconds expected)"
 echo "ok   wrong passwords in a row slow the next check: the fifth waits two seconds"
+fi
+
+# --- case 7: what another program posts or sends to the lock
+if want 7; then
+
+echo "wine-lock: end requests, a password and clicks sent by another program"
+: >"$work/program.log"
+start_lock
+lock_pid=$(foreground | field pid)
+probe told.txt tell-app || true
+grep -q 'told sent=1 posted=1' "$work/told.txt" || fail "the probe could not reach the program's hidden window: $(cat "$work/told.txt")"
+probe put.txt put-text "$password" || true
+grep -q "put text=${#password} clipboard=1" "$work/put.txt" ||
+  fail "the probe could not reach the password box (the lock has gone?): $(cat "$work/put.txt")"
+# (The probe's lines end in CR LF, as Windows writes text.)
+box_length() { : >"$work/box.txt"; probe box.txt box; tr -d '\r' <"$work/box.txt" | sed -n 's/^box length=//p'; }
+box_holds_some() { [ "$(box_length)" -gt 0 ] 2>/dev/null; }
+# One key typed: the program takes it only after everything posted before it, so a box that
+# then holds one character shows that nothing of the other program's got in.
+xdotool mousemove 512 384 click 1
+sleep 0.3
+xdotool type x
+wait_for 10 "the typed key has reached the password box" box_holds_some
+[ "$(box_length)" = 1 ] || fail "the password box took text from another program ($(box_length) characters)"
+[ "$(ours_running)" -ge 2 ] && [ "$(foreground | field pid)" = "$lock_pid" ] ||
+  fail "an end request or a click from another program ended the lock"
+guard_said 'the program ended' && fail "the guard saw the program end"
+echo "ok   WM_APP, WM_ENDSESSION, WM_SETTEXT, EM_REPLACESEL, WM_PASTE, WM_CHAR and clicks from another program leave the lock"
+xdotool key BackSpace
+type_password "$password"
+wait_for "$step_timeout" "the password typed after them has ended the lock" none_of_ours
+echo "ok   the password typed after them ends the lock"
+fi
+
+# --- case 8: the guard killed first, then the program; the program's process tree ended
+
+if want 8; then
+echo "wine-lock: the guard killed, then the program; the program's process tree ended"
+: >"$work/program.log"
+start_lock
+said_times() { grep -c "$1" "$work/program.log" || true; }
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 10 "the guard is up beside the program" two_of_ours
+probe kg.txt kill-guard || true
+grep -q 'guards=1' "$work/kg.txt" || fail "the probe could not end the guard: $(cat "$work/kg.txt")"
+wait_for 10 "the program has turned on Windows' lock" grep -q 'karvelo: LockWorkStation (the guard ended under a lock screen)' "$work/program.log"
+wait_for 30 "the program has started another guard" two_of_ours
+echo "ok   the guard killed under the lock: the program turns on Windows' lock and starts another guard"
+killed_pid=$(foreground | field pid)
+probe kill.txt kill-foreground || true
+grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+wait_for 10 "the new guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+echo "ok   then the program killed: the new guard turns on Windows' lock and brings the lock back"
+killed_pid=$(foreground | field pid)
+relocks=$(said_times 'LockWorkStation (the program ended under a lock screen)')
+probe tree.txt kill-tree || true
+grep -q "killed-tree root=$killed_pid" "$work/tree.txt" || fail "the probe could not end the program's tree: $(cat "$work/tree.txt")"
+more_relocks() { [ "$(said_times 'LockWorkStation (the program ended under a lock screen)')" -gt "$relocks" ]; }
+wait_for 10 "the guard, outside the program's tree, has turned on Windows' lock" more_relocks
+wait_for "$step_timeout" "the same lock is back after the program's tree was ended" relocked
+echo "ok   the program's process tree ended: the guard is not in it and brings the lock back"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+echo "ok   its password ends the lock and the guard"
+fi
+
+# --- case 9: a keyboard hook put in after the lock's
+
+if want 9; then
+echo "wine-lock: a keyboard hook put in after the lock's"
+: >"$work/program.log"
+start_lock
+probe_bg late.txt target 120
+late_pid=${PIDS[-1]}
+wait_for 30 "the other program's hook is in" grep -q '^ready hook=1' "$work/late.txt"
+wait_for 10 "the lock is in front again" lock_in_front
+# Windows asks the newest hook first, and the lock puts its hook in again every second: soon a
+# Win key sent stops at the lock's hook, while Shift (which the lock lets through) goes on.
+lock_hook_first() {
+  local from; from=$(($(wc -l <"$work/late.txt") + 1))
+  probe s.txt sendinput win shift
+  wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || return 1
+  ! tail -n +"$from" "$work/late.txt" | grep -q 'key=0x5B'
+}
+wait_for 15 "the lock's hook is asked before the one put in after it" lock_hook_first
+from=$(($(wc -l <"$work/late.txt") + 1))
+probe sent.txt sendinput alt+tab ctrl+esc win+d alt+tab# win@+r@ shift
+wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || fail "the sent keys never reached the other program's hook"
+leaked=$(tail -n +"$from" "$work/late.txt" | grep -E 'key=0x(09|1B|5B|5C|44|52)|^window' || true)
+[ -z "$leaked" ] || fail "keys of the chords reached the hook put in after the lock's: $(echo "$leaked" | tr '\n' ' ')"
+guard_said 'LockWorkStation' && fail "the guard locked the workstation while the program held its own"
+echo "ok   the lock's hook is put in again: a hook put in after it soon hears none of the chords"
+# Under Wine, keys typed after keys another program sent while a second hook listens do not
+# reach the lock screen until that program has gone (so with or without the lock's hook).
+kill "$late_pid" 2>/dev/null || true
+late_gone() { ! kill -0 "$late_pid" 2>/dev/null; }
+wait_for 10 "the other program has ended" late_gone
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
+fi
+
+# --- case 10: the program killed until the guard gives up
+
+if want 10; then
+echo "wine-lock: the program killed again and again until the guard gives up"
+: >"$work/program.log"
+probe_bg tray10.txt tray 240
+wait_for 30 "a secondary taskbar is up" grep -q '^visible' "$work/tray10.txt"
+start_lock
+last_tray() { tr -d '\r' <"$work/tray10.txt" | tail -n 1; }
+tray_is() { [ "$(last_tray)" = "$1" ]; }
+wait_for 10 "the secondary taskbar is hidden by the lock" tray_is hidden
+hidden_at=$(wc -l <"$work/tray10.txt")
+# The guard starts the program again as long as the programs it starts do not keep ending
+# before their lock has settled; then it gives up.
+given_up() { guard_said 'the lock could not be started again'; }
+rounds=0
+until given_up; do
+  rounds=$((rounds + 1))
+  [ "$rounds" -le 8 ] || fail "the guard never gave up"
+  killed_pid=$(foreground | field pid)
+  probe kill.txt kill-foreground || true
+  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "round $rounds: the probe could not end the program: $(cat "$work/kill.txt")"
+  back_or_given_up() {
+    given_up && return 0
+    local f; f=$(foreground)
+    echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]
+  }
+  wait_for "$step_timeout" "round $rounds: the lock is back in a new program, or the guard has given up" back_or_given_up
+done
+echo "wine-lock: the guard gave up after $rounds programs were killed"
+[ "$rounds" -ge 2 ] || fail "the guard gave up at once"
+wait_for 10 "the secondary taskbar is shown again" tray_is visible
+# Hidden through every new program: none of them showed it while it started.
+shown=$(tail -n +"$((hidden_at + 1))" "$work/tray10.txt" | grep -c '^visible' || true)
+[ "$shown" = 1 ] || fail "the taskbar was shown $shown times while the lock came back (once expected, when the guard gave up)"
+wait_for 10 "the guard has ended" none_of_ours
+a11y_after=$(a11y)
+[ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard gave up: $a11y_after (before: $a11y_before)"
+echo "ok   killed again and again: the locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
+fi
 
 finish_suite

@@ -8,7 +8,8 @@
 #   1. an ordinary start shows "Pre-Karvelo Options..."; its "Exit" button ends the program;
 #   2. an auto-start line with mode "a" shows the normal lock screen; a wrong password typed
 #      into it keeps the lock; the right one ends the program;
-#   3. the session ends while the lock is up: the program shows the taskbar again and ends.
+#   3. Wine ends the session under the lock without saying so (SM_SHUTTINGDOWN): the program
+#      keeps the lock (it cannot tell this WM_ENDSESSION from one another program sends).
 # Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing
 # (scripts/install-missing.sh: as root, or through sudo);
 # exits 77 when they are missing and cannot be installed, or when there is no executable.
@@ -160,32 +161,21 @@ wait_for "$step_timeout" "the right password has ended the program" program_ende
 echo "ok   auto-start a: the right password ends the program"
 stop_program
 
-# --- case 3: the session ends while the lock is up: the desktop is given back, the program ends
+# --- case 3: Wine's session end does not take the lock down
 
-echo "wine-e2e: the session ends under the lock"
-# Wine ends a session by itself, and now and then (about one run in six, under load) its
-# desktop and tray close before the program's answer to WM_ENDSESSION shows in the trace. The
-# case therefore gets three sessions; a program that does not show the taskbar when the
-# session ends fails all three.
-session_end_attempt() {
-  # Wine's own traces show the calls the program makes: window messages and window positions.
-  WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
-  wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
-  # Ending the session from inside the program's desktop tells every window there.
-  timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
-    >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
-  wait_for "$step_timeout" "the end of the session has ended the program" program_ended
-  # The taskbar shown again (SetWindowPos with SWP_SHOWWINDOW alone) after WM_ENDSESSION arrived.
-  sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040'
-}
-attempt=1
-until session_end_attempt; do
-  [ "$attempt" -lt 3 ] || fail "the taskbar was not shown again when the session ended (three sessions)"
-  stop_program
-  echo "wine-e2e: no taskbar shown in the trace of session $attempt; another session"
-  attempt=$((attempt + 1))
-done
-echo "ok   session end: the program shows the taskbar again and ends"
+echo "wine-e2e: Wine ends the session under the lock"
+# A session's end counts only when Windows says the session is shutting down
+# (SM_SHUTTINGDOWN); Wine never says so, so its WM_ENDSESSION is no more than the one any other
+# program can send, and the lock keeps the desktop until Wine ends the process.
+WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
+wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
+timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
+  >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
+wait_for 10 "the program has been told that the session ends" grep -q '(WM_ENDSESSION)' "$work/wine.log"
+# The taskbar shown (SetWindowPos with SWP_SHOWWINDOW alone) would be the desktop given back.
+sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040' &&
+  fail "the program gave the desktop back on a session end Windows did not announce"
+echo "ok   session end without SM_SHUTTINGDOWN: the program keeps the lock"
 stop_program
 
 echo "wine-e2e: all cases passed"
