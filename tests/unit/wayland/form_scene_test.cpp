@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "forms/engine.h"
@@ -133,6 +134,27 @@ TEST_F(FormSceneTest, APasswordShowsAMarkPerCharacterAndTheFocusAndThePressedBut
     const int inkFour = four.count({12, 22, 96, 16}, dark) - inkEmpty;
     EXPECT_GT(inkTwo, 0);
     EXPECT_NEAR(inkFour, 2 * inkTwo, inkTwo / 4) << "marks for characters, not bytes";
+
+    // A password as long as a lock's may be costs about what a short one costs to draw (each
+    // keystroke draws the box again), and its end, where the cursor is, shows.
+    engine.userFocus(pane().Box);
+    auto fastest = [&](std::size_t length) {
+        engine.userTextChanged(pane().Box, std::string(length, 'x'));
+        marks.cursor = length;
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            paint(scene, {400, 300}, 1);
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
+    };
+    const auto shortOne = fastest(8);
+    const auto longest = fastest(64 * 1024);
+    EXPECT_LT(longest, 10 * shortOne) << "the marks that do not show are drawn too";
+    const Picture full = paint(scene, {400, 300}, 1);
+    EXPECT_GT(full.count({12, 22, 96, 16}, dark), inkFour) << "the box is full of marks";
+    EXPECT_EQ(full.count({105, 22, 1, 16}, dark), 12) << "the cursor, 12 pixels high, at the box's right end";
 
     // The focus on the button: a dotted mark inside its frame; held down, it is sunken.
     engine.userFocus(pane().Ok);

@@ -21,12 +21,6 @@ bool drawn(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::TextBox || kind == ControlKind::CommandButton;
 }
 
-std::string shownText(const TextBox& box) {
-    if (box.PasswordChar() == 0) return box.text();
-    // One mark for every character (not byte) of the text.
-    return std::string(static_cast<std::size_t>(Len(box.text())), box.PasswordChar());
-}
-
 std::size_t characters(const std::string& text) { return static_cast<std::size_t>(Len(text)); }
 }  // namespace
 
@@ -116,16 +110,31 @@ void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& wh
             drawFramedBox(cr, look::kSunken, where, look::colourOr(box.BackColor(), look::kField));
             constexpr int d = look::kFrameWidth;
             const Rect inside{where.x + d, where.y + d, where.w - 2 * d, where.h - 2 * d};
-            const std::string shown = shownText(box);
             const std::size_t total = characters(box.text());
             const std::size_t cursor = std::min(marks_.cursor, total);
-            // Up to the cursor, so the part of the text the cursor is at stays in view.
-            const std::string before = shown.substr(0, byteOffset(shown, cursor));
-            const double cursorX = focused ? measureText(cr, before, box.font()).width : 0;
             const int room = inside.w - 2 * look::kTextBoxInset;
+            // The cursor stays in view: the text scrolls left once it runs past the box. A
+            // password box draws only the marks that show (its text may be as long as a lock's
+            // password may be, and every mark is as wide as the next).
+            std::string shown;
+            double cursorX = 0, shownFrom = 0;
+            if (box.PasswordChar() != 0) {
+                const std::string mark(1, box.PasswordChar());
+                const double width = std::max(1.0, measureText(cr, mark, box.font()).width);
+                cursorX = focused ? width * static_cast<double>(cursor) : 0;
+                const double scrolled = cursorX > room ? cursorX - room : 0;
+                const auto first = static_cast<std::size_t>(scrolled / width);
+                const std::size_t count =
+                    std::min(total - std::min(first, total), static_cast<std::size_t>(room / width) + 2);
+                shown.assign(count, box.PasswordChar());
+                shownFrom = width * static_cast<double>(first);
+            } else {
+                shown = box.text();
+                if (focused) cursorX = measureText(cr, shown.substr(0, byteOffset(shown, cursor)), box.font()).width;
+            }
             const int scroll = cursorX > room ? static_cast<int>(cursorX) - room : 0;
-            Rect text{inside.x + look::kTextBoxInset - scroll, inside.y, inside.w - look::kTextBoxInset + scroll,
-                      inside.h};
+            const int textLeft = inside.x + look::kTextBoxInset - scroll + static_cast<int>(shownFrom);
+            Rect text{textLeft, inside.y, inside.x + inside.w - textLeft, inside.h};
             cairo_save(cr);
             cairo_rectangle(cr, inside.x, inside.y, inside.w, inside.h);
             cairo_clip(cr);
