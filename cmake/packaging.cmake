@@ -4,13 +4,18 @@
 
 set(KARVELO_PACKAGE_MAINTAINER "The Karvelo 98 developers <karvelo98@example.org>" CACHE STRING
   "Maintainer named in the Debian package and its changelog")
-set(KARVELO_PACKAGE_SUMMARY "desktop lock for X11 with a password")
+set(KARVELO_PACKAGE_SUMMARY "desktop lock for X11 and Wayland with a password")
 set(KARVELO_PACKAGE_DESCRIPTION
   "Karvelo 98 covers the screen with a lock screen that only its password takes
 down. While it is up the pointer and the desktop's panels are hidden, the
 keyboard and the pointer are held, and no other window gets above it. It has
 a plain lock screen, a screen-saver lock with a moving marquee, and a small
 ready window that locks with a double-click.
+
+On Wayland desktops whose compositor offers the session-lock protocol
+(sway, labwc, wayfire, river, niri, Hyprland, COSMIC) its lock screens are the
+compositor's session lock, which keeps the session locked even if the program
+dies; elsewhere on Wayland it refuses to lock, visibly.
 
 An auto-start line (on the command line or, keeping the password secret, on
 a file descriptor) locks at once, so idle timers such as xautolock and lock

@@ -53,7 +53,15 @@ SessionGuardLink::SessionGuardLink(int guardSocket) : socket_(guardSocket) {
 }
 
 SessionGuardLink::~SessionGuardLink() {
-    if (socket_ >= 0) close(socket_);
+    if (socket_ < 0) return;
+    // What the guard said and this side never read goes first: a socket closed with unread
+    // messages makes the guard's next read fail (ECONNRESET) before it reads what was sent last,
+    // the ordinary end among it, and the guard would take the end for an abnormal one.
+    unsigned char message[16];
+    pid_t sender = 0;
+    while (wire::receiveStamped(socket_, message, sizeof message, sender, MSG_DONTWAIT) > 0) {
+    }
+    close(socket_);
 }
 
 bool SessionGuardLink::start() {

@@ -62,14 +62,14 @@ void PollLoop::watch(int fd, std::function<void()> onReadable) { watchers_[fd] =
 
 void PollLoop::unwatch(int fd) { watchers_.erase(fd); }
 
-bool PollLoop::waitOnce(int writable, const std::function<void()>& onWritable) {
+bool PollLoop::waitOnce(int writable, const std::function<void()>& onWritable, int timeoutMs) {
     std::vector<pollfd> fds;
     fds.reserve(watchers_.size() + 1);
     for (const auto& [fd, watcher] : watchers_) fds.push_back({fd, POLLIN, 0});
     if (writable >= 0) fds.push_back({writable, POLLOUT, 0});
     int ready = 0;
     do {
-        ready = poll(fds.data(), fds.size(), -1);
+        ready = poll(fds.data(), fds.size(), timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) return false;
     for (const pollfd& p : fds) {

@@ -51,8 +51,9 @@ public:
     void unwatch(int fd) override;
     // Waits until a descriptor is readable (or writable, for `writable`), then runs the
     // watchers of those that are; a descriptor given in `writable` that can be written makes
-    // onWritable run. Returns false when poll itself failed.
-    bool waitOnce(int writable = -1, const std::function<void()>& onWritable = {});
+    // onWritable run. timeoutMs: how long at most (-1: as long as it takes). Returns false
+    // when poll itself failed.
+    bool waitOnce(int writable = -1, const std::function<void()>& onWritable = {}, int timeoutMs = -1);
 
 private:
     std::map<int, std::function<void()>> watchers_;

@@ -223,13 +223,13 @@ void WaylandBackend::placeForm() {
 void WaylandBackend::endLock() {
     if (!lock_) return;
     if (lock_->state() == SessionLock::State::Asked) waitForAnswer();
-    if (lock_->state() == SessionLock::State::Locked) {
-        lock_->unlock();
-        // The compositor has given the session back before the program goes on.
-        connection_.roundtrip();
-        if (lockChanged) lockChanged(false);
-    }
+    const bool wasLocked = lock_->state() == SessionLock::State::Locked;
+    if (wasLocked) lock_->unlock();
     lock_.reset();
+    // The compositor has given the session back (or dropped a lock it refused, and its
+    // surfaces) before the program goes on.
+    if (!connection_.broken()) connection_.roundtrip();
+    if (wasLocked && lockChanged) lockChanged(false);
     checkGate_.cancel();
     formScene_.reset();
     groundScene_.reset();
@@ -413,8 +413,8 @@ void WaylandBackend::pointerMoved(wl_surface* surface, double x, double y) {
     double formX = x, formY = y;
     if (&s->scene() == formScene_.get()) {
         over = formScene_->controlAt(x, y);
-        formX -= formScene_->originX();
-        formY -= formScene_->originY();
+        formX = formScene_->formX(x);
+        formY = formScene_->formY(y);
     }
     engine_->userMouseMove(*shownForm_, over, look::toTwips(formX), look::toTwips(formY));
 }
@@ -437,8 +437,8 @@ void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t button, bo
     if (engine_->active() != &form) engine_->userActivate(form);
     if (!at) {
         const int which = button == kButtonRight ? 2 : button == kButtonMiddle ? 4 : 1;
-        engine_->userMouseDown(form, which, look::toTwips(lastX_ - formScene_->originX()),
-                               look::toTwips(lastY_ - formScene_->originY()));
+        engine_->userMouseDown(form, which, look::toTwips(formScene_->formX(lastX_)),
+                               look::toTwips(formScene_->formY(lastY_)));
         return;
     }
     if (button != kButtonLeft) return;

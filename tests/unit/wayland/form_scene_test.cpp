@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "forms/engine.h"
@@ -134,6 +135,27 @@ TEST_F(FormSceneTest, APasswordShowsAMarkPerCharacterAndTheFocusAndThePressedBut
     EXPECT_GT(inkTwo, 0);
     EXPECT_NEAR(inkFour, 2 * inkTwo, inkTwo / 4) << "marks for characters, not bytes";
 
+    // A password as long as a lock's may be costs about what a short one costs to draw (each
+    // keystroke draws the box again), and its end, where the cursor is, shows.
+    engine.userFocus(pane().Box);
+    auto fastest = [&](std::size_t length) {
+        engine.userTextChanged(pane().Box, std::string(length, 'x'));
+        marks.cursor = length;
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            paint(scene, {400, 300}, 1);
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
+    };
+    const auto shortOne = fastest(8);
+    const auto longest = fastest(64 * 1024);
+    EXPECT_LT(longest, 10 * shortOne) << "the marks that do not show are drawn too";
+    const Picture full = paint(scene, {400, 300}, 1);
+    EXPECT_GT(full.count({12, 22, 96, 16}, dark), inkFour) << "the box is full of marks";
+    EXPECT_EQ(full.count({105, 22, 1, 16}, dark), 12) << "the cursor, 12 pixels high, at the box's right end";
+
     // The focus on the button: a dotted mark inside its frame; held down, it is sunken.
     engine.userFocus(pane().Ok);
     const Picture focused = paint(scene, {400, 300}, 1);
@@ -156,6 +178,19 @@ TEST_F(FormSceneTest, OnALargerOutputTheFormSitsInTheMiddleAndHitsFollowIt) {
     EXPECT_EQ(scene.controlAt(15, 25), nullptr) << "where the box would be without the offset";
     pane().Ok.setVisible(false);
     EXPECT_EQ(scene.controlAt(355, 125), nullptr) << "a hidden button takes no click";
+}
+
+TEST_F(FormSceneTest, OnASmallerOutputTheWholeFormIsDrawnSmaller) {
+    FormScene scene(pane(), marks);
+    // 400 x 300 on 200 x 200: half the size, 25 pixels from the top.
+    const Picture p = paint(scene, {200, 200}, 2);
+    EXPECT_DOUBLE_EQ(scene.zoom(), 0.5);
+    EXPECT_DOUBLE_EQ(scene.originY(), 25);
+    EXPECT_EQ(scene.controlAt(10, 40), &pane().Box) << "the box's (20, 30) drawn at (10, 40)";
+    EXPECT_EQ(scene.areaOf(pane().Ok), (Rect{75, 35, 30, 15}));
+    EXPECT_EQ(p.logical(74, 36), 0x102030u) << "left of the button";
+    EXPECT_EQ(p.logical(78, 38), look::kFace) << "the button's face, drawn smaller";
+    EXPECT_GT(p.count({5, 75, 100, 20}, red), 0) << "the title is still there";
 }
 
 TEST_F(FormSceneTest, AChangeCostsWhereTheControlWasAndWhereItIs) {

@@ -40,10 +40,12 @@ TEST(Outputs, TheFormGoesWhereThePointerWasElseToTheFirstOutput) {
     EXPECT_EQ(formOutput(Ids{}, 9u), std::nullopt);
 }
 
-TEST(Outputs, AFormKeepsToTheMiddleOfAnOutputOfAnotherSize) {
-    EXPECT_EQ(formOrigin(1024, 1024), 0);
-    EXPECT_EQ(formOrigin(1920, 1024), 448);
-    EXPECT_EQ(formOrigin(800, 1024), -112);
+TEST(Outputs, AFormLargerThanItsOutputIsDrawnSmallerToFitWhole) {
+    EXPECT_DOUBLE_EQ(fitZoom(1024, 768, 1024, 768), 1.0);
+    EXPECT_DOUBLE_EQ(fitZoom(1920, 1080, 1024, 768), 1.0) << "a larger output draws it as it is";
+    EXPECT_DOUBLE_EQ(fitZoom(512, 384, 1024, 768), 0.5) << "the output's scale went from 1 to 2";
+    EXPECT_DOUBLE_EQ(fitZoom(1024, 300, 1024, 600), 0.5) << "the tighter side decides";
+    EXPECT_DOUBLE_EQ(fitZoom(0, 0, 1024, 768), 1.0) << "an output of no size yet";
 }
 
 }  // namespace

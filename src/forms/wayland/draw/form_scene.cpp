@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "forms/look.h"
 #include "forms/text.h"
@@ -20,12 +21,6 @@ bool drawn(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::TextBox || kind == ControlKind::CommandButton;
 }
 
-std::string shownText(const TextBox& box) {
-    if (box.PasswordChar() == 0) return box.text();
-    // One mark for every character (not byte) of the text.
-    return std::string(static_cast<std::size_t>(Len(box.text())), box.PasswordChar());
-}
-
 std::size_t characters(const std::string& text) { return static_cast<std::size_t>(Len(text)); }
 }  // namespace
 
@@ -40,16 +35,26 @@ Rect controlArea(const Control& control) {
 }
 
 void FormScene::sized(PixelSize size) {
-    originX_ = formOrigin(size.width, toPixels(form_.scaleWidth()));
-    originY_ = formOrigin(size.height, toPixels(form_.scaleHeight()));
+    const int width = toPixels(form_.scaleWidth()), height = toPixels(form_.scaleHeight());
+    zoom_ = fitZoom(size.width, size.height, width, height);
+    originX_ = (size.width - width * zoom_) / 2;
+    originY_ = (size.height - height * zoom_) / 2;
+}
+
+Rect FormScene::formArea(const Control& control) const {
+    if (!control.visible() || !drawn(control.kind())) return {};
+    return controlArea(control);
 }
 
 Rect FormScene::areaOf(const Control& control) const {
-    if (!control.visible() || !drawn(control.kind())) return {};
-    Rect r = controlArea(control);
-    r.x += originX_;
-    r.y += originY_;
-    return r;
+    const Rect r = formArea(control);
+    if (r.empty()) return {};
+    // Every surface pixel the control touches.
+    const int left = static_cast<int>(std::floor(r.x * zoom_ + originX_));
+    const int top = static_cast<int>(std::floor(r.y * zoom_ + originY_));
+    const int right = static_cast<int>(std::ceil((r.x + r.w) * zoom_ + originX_));
+    const int bottom = static_cast<int>(std::ceil((r.y + r.h) * zoom_ + originY_));
+    return {left, top, right - left, bottom - top};
 }
 
 Control* FormScene::controlAt(double x, double y) const {
@@ -58,7 +63,7 @@ Control* FormScene::controlAt(double x, double y) const {
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         Control* c = *it;
         if (!c->visible() || (!c->enabled() && c->kind() != ControlKind::Label)) continue;
-        if (areaOf(*c).contains(x, y)) return c;
+        if (formArea(*c).contains(formX(x), formY(y))) return c;
     }
     return nullptr;
 }
@@ -73,12 +78,16 @@ Rect FormScene::changed(const Control& control) {
 
 void FormScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
     fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
+    cairo_save(cr);
+    cairo_translate(cr, originX_, originY_);
+    cairo_scale(cr, zoom_, zoom_);
     for (const Control* c : form_.controls()) {
-        const Rect where = areaOf(*c);
-        drawn_[c] = where;
-        if (where.empty() || where.intersected(area).empty()) continue;
-        paintControl(cr, *c, where);
+        const Rect onSurface = areaOf(*c);
+        drawn_[c] = onSurface;
+        if (onSurface.empty() || onSurface.intersected(area).empty()) continue;
+        paintControl(cr, *c, formArea(*c));
     }
+    cairo_restore(cr);
 }
 
 void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& where) {
@@ -101,16 +110,31 @@ void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& wh
             drawFramedBox(cr, look::kSunken, where, look::colourOr(box.BackColor(), look::kField));
             constexpr int d = look::kFrameWidth;
             const Rect inside{where.x + d, where.y + d, where.w - 2 * d, where.h - 2 * d};
-            const std::string shown = shownText(box);
             const std::size_t total = characters(box.text());
             const std::size_t cursor = std::min(marks_.cursor, total);
-            // Up to the cursor, so the part of the text the cursor is at stays in view.
-            const std::string before = shown.substr(0, byteOffset(shown, cursor));
-            const double cursorX = focused ? measureText(cr, before, box.font()).width : 0;
             const int room = inside.w - 2 * look::kTextBoxInset;
+            // The cursor stays in view: the text scrolls left once it runs past the box. A
+            // password box draws only the marks that show (its text may be as long as a lock's
+            // password may be, and every mark is as wide as the next).
+            std::string shown;
+            double cursorX = 0, shownFrom = 0;
+            if (box.PasswordChar() != 0) {
+                const std::string mark(1, box.PasswordChar());
+                const double width = std::max(1.0, measureText(cr, mark, box.font()).width);
+                cursorX = focused ? width * static_cast<double>(cursor) : 0;
+                const double scrolled = cursorX > room ? cursorX - room : 0;
+                const auto first = static_cast<std::size_t>(scrolled / width);
+                const std::size_t count =
+                    std::min(total - std::min(first, total), static_cast<std::size_t>(room / width) + 2);
+                shown.assign(count, box.PasswordChar());
+                shownFrom = width * static_cast<double>(first);
+            } else {
+                shown = box.text();
+                if (focused) cursorX = measureText(cr, shown.substr(0, byteOffset(shown, cursor)), box.font()).width;
+            }
             const int scroll = cursorX > room ? static_cast<int>(cursorX) - room : 0;
-            Rect text{inside.x + look::kTextBoxInset - scroll, inside.y, inside.w - look::kTextBoxInset + scroll,
-                      inside.h};
+            const int textLeft = inside.x + look::kTextBoxInset - scroll + static_cast<int>(shownFrom);
+            Rect text{textLeft, inside.y, inside.x + inside.w - textLeft, inside.h};
             cairo_save(cr);
             cairo_rectangle(cr, inside.x, inside.y, inside.w, inside.h);
             cairo_clip(cr);
@@ -141,5 +165,7 @@ void FormScene::paintControl(cairo_t* cr, const Control& control, const Rect& wh
 void GroundScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
     fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
 }
+
+std::optional<std::uint32_t> GroundScene::solidColour() const { return look::colourOr(form_.BackColor(), look::kFace); }
 
 }  // namespace forms::wayland

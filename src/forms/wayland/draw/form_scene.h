@@ -1,9 +1,10 @@
 #pragma once
 // A form drawn as the x11 backend shows it (the shared look, forms/look.h): its ground, its
-// labels, text boxes and buttons, where its controls lie in twips. The form's corner sits at
-// `origin` on the surface (a form smaller or larger than the output it is shown on stays in its
-// middle), and the scene keeps where it last drew each control, so that a change costs the
-// old place and the new one, not the whole surface.
+// labels, text boxes and buttons, where its controls lie in twips. The form keeps to the middle
+// of the surface it is shown on; one larger than the surface (laid out for another output, or
+// for this one before it shrank) is drawn smaller to fit, whole. The scene keeps where it last
+// drew each control, so that a change costs the old place and the new one, not the whole
+// surface.
 #include <cstddef>
 #include <map>
 
@@ -27,10 +28,14 @@ public:
     FormScene(const Form& form, const FormMarks& marks) : form_(form), marks_(marks) {}
 
     const Form& form() const { return form_; }
-    // The form's corner on the surface: the form in the surface's middle.
+    // The form in the surface's middle, drawn smaller where it does not fit.
     void sized(PixelSize size) override;
-    int originX() const { return originX_; }
-    int originY() const { return originY_; }
+    double originX() const { return originX_; }
+    double originY() const { return originY_; }
+    double zoom() const { return zoom_; }
+    // A surface point as a point of the form.
+    double formX(double x) const { return (x - originX_) / zoom_; }
+    double formY(double y) const { return (y - originY_) / zoom_; }
 
     // Where the control lies on the surface now (empty when it is hidden).
     Rect areaOf(const Control& control) const;
@@ -45,10 +50,13 @@ public:
 
 private:
     void paintControl(cairo_t* cr, const Control& control, const Rect& where);
+    // Where the control lies on the form (empty when it is not drawn).
+    Rect formArea(const Control& control) const;
 
     const Form& form_;
     const FormMarks& marks_;
-    int originX_ = 0, originY_ = 0;
+    double originX_ = 0, originY_ = 0;
+    double zoom_ = 1;
     std::map<const Control*, Rect> drawn_;
 };
 
@@ -57,6 +65,7 @@ class GroundScene final : public Scene {
 public:
     explicit GroundScene(const Form& form) : form_(form) {}
     void paint(cairo_t* cr, const Rect& area, PixelSize size) override;
+    std::optional<std::uint32_t> solidColour() const override;
 
 private:
     const Form& form_;

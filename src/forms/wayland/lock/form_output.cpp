@@ -11,4 +11,11 @@ std::optional<std::uint32_t> formOutput(const std::vector<std::uint32_t>& output
     return outputs.front();
 }
 
+double fitZoom(int outputWidth, int outputHeight, int formWidth, int formHeight) {
+    if (formWidth <= 0 || formHeight <= 0 || outputWidth <= 0 || outputHeight <= 0) return 1.0;
+    const double across = static_cast<double>(outputWidth) / formWidth;
+    const double down = static_cast<double>(outputHeight) / formHeight;
+    return std::min({1.0, across, down});
+}
+
 }  // namespace forms::wayland

@@ -14,8 +14,9 @@ namespace forms::wayland {
 std::optional<std::uint32_t> formOutput(const std::vector<std::uint32_t>& outputs,
                                         std::optional<std::uint32_t> pointerOn);
 
-// Where the form's corner goes on an output `outputSize` wide (or high) for a form `formSize`
-// wide: in the middle, so a form laid out for another output's size keeps its controls centred.
-inline int formOrigin(int outputSize, int formSize) { return (outputSize - formSize) / 2; }
+// How much smaller a form is drawn on an output: not at all where it fits, else so that all of
+// it does (a form laid out for a larger output, or for this one before it shrank or its scale
+// grew). It is drawn in the output's middle either way.
+double fitZoom(int outputWidth, int outputHeight, int formWidth, int formHeight);
 
 }  // namespace forms::wayland
