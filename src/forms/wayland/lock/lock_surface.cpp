@@ -126,11 +126,10 @@ void LockSurface::dropViewport() {
 
 void LockSurface::render() {
     if (size_.width <= 0 || frame_) return;
-    if (const auto colour = scene_->solidColour()) {
-        if (renderSolid(*colour)) return;
-    } else {
-        dropViewport();
-    }
+    // An output without the form is drawn at its own size like the form's: labwc 0.8 showed a
+    // one-pixel buffer scaled up by the viewporter as something else than its colour (the lock
+    // suites on labwc saw it), so renderSolid is kept off until that is understood.
+    dropViewport();
     // A configure of the same size still wants its answer; otherwise only a change draws.
     if (damage_.empty() && !ackDue_) return;
     Slot* slot = freeSlot();
