@@ -58,11 +58,21 @@ HANDLE startDetached(const wchar_t* arguments, const std::vector<HANDLE>& inheri
     SetEnvironmentVariableW(kStarterVariable, nullptr);
     if (!started) return nullptr;
     CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+HANDLE detachedProcess(HANDLE starter) {
     DWORD pid = 0;
-    if (WaitForSingleObject(pi.hProcess, kStarterWaitMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &pid))
-        pid = 0;
-    CloseHandle(pi.hProcess);
+    if (WaitForSingleObject(starter, 0) != WAIT_OBJECT_0 || !GetExitCodeProcess(starter, &pid)) pid = 0;
+    CloseHandle(starter);
     return pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
+}
+
+HANDLE startDetachedAndWait(const wchar_t* arguments, const std::vector<HANDLE>& inherit) {
+    HANDLE starter = startDetached(arguments, inherit);
+    if (!starter) return nullptr;
+    WaitForSingleObject(starter, kStarterWaitMs);
+    return detachedProcess(starter);
 }
 
 int runStarterIfAsked() {

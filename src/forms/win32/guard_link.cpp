@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "forms/win32/detached_start.h"
 
@@ -76,6 +77,21 @@ void CALLBACK GuardLink::GuardGone(void* param, BOOLEAN) {
     if (self->wake_) self->wake_();
 }
 
+void CALLBACK GuardLink::StarterEnded(void* param, BOOLEAN) {
+    auto* self = static_cast<GuardLink*>(param);
+    if (self->wake_) self->wake_();
+}
+
+void GuardLink::guardStarted() {
+    if (!starter_ || WaitForSingleObject(starter_, 0) != WAIT_OBJECT_0) return;
+    if (starterWait_) UnregisterWaitEx(starterWait_, INVALID_HANDLE_VALUE);
+    starterWait_ = nullptr;
+    process_ = detachedProcess(std::exchange(starter_, nullptr));
+    // No guard came of it: lost, as one that died.
+    if (!process_) return forget();
+    watch();
+}
+
 void GuardLink::watch() {
     if (process_ && !RegisterWaitForSingleObject(&wait_, process_, GuardGone, this, INFINITE, WT_EXECUTEONLYONCE))
         wait_ = nullptr;
@@ -85,6 +101,10 @@ void GuardLink::forget() {
     // Waits for a running callback: it must not see this link go.
     if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
     wait_ = nullptr;
+    if (starterWait_) UnregisterWaitEx(starterWait_, INVALID_HANDLE_VALUE);
+    starterWait_ = nullptr;
+    if (starter_) CloseHandle(starter_);
+    starter_ = nullptr;
     if (process_) CloseHandle(process_);
     process_ = nullptr;
     if (pipe_) CloseHandle(pipe_);
@@ -118,18 +138,19 @@ bool GuardLink::start() {
     putHandles(kGuardRoleVariable, {read, self});
     // The marker only names the process for people looking at the list; the role is in the
     // environment, and nothing secret is on the line.
-    HANDLE guard = self ? startDetached(L"/guard", {read, self}) : nullptr;
+    HANDLE starter = self ? startDetached(L"/guard", {read, self}) : nullptr;
     SetEnvironmentVariableW(kGuardRoleVariable, nullptr);
     CloseHandle(read);
     if (self) CloseHandle(self);
-    if (!guard) {
+    if (!starter) {
         CloseHandle(write);
         return false;
     }
     forget();
     pipe_ = write;
-    process_ = guard;
-    watch();
+    starter_ = starter;
+    if (!RegisterWaitForSingleObject(&starterWait_, starter_, StarterEnded, this, INFINITE, WT_EXECUTEONLYONCE))
+        starterWait_ = nullptr;
     return true;
 }
 
@@ -142,6 +163,7 @@ bool GuardLink::send(std::string_view bytes) {
 }
 
 void GuardLink::follow(std::optional<LockRecord> state) {
+    guardStarted();
     if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) forget();
     GuardMessage message;
     if (state) {

@@ -44,14 +44,21 @@ public:
 private:
     bool send(std::string_view bytes);
     bool start();
+    void guardStarted();
     void watch();
     void forget();
     std::uint64_t digestOf(std::string_view bytes) const;
     static void CALLBACK GuardGone(void* self, BOOLEAN timedOut);
+    static void CALLBACK StarterEnded(void* self, BOOLEAN timedOut);
 
     HANDLE pipe_;
     HANDLE process_;
     HANDLE wait_ = nullptr;
+    // A guard being started: the starter in between, waited on so that the window thread
+    // learns the guard's process without waiting itself (what it tells the guard meanwhile
+    // waits in the pipe).
+    HANDLE starter_ = nullptr;
+    HANDLE starterWait_ = nullptr;
     std::function<void()> wake_;
     // Read by the watching thread: knowsLock(), as of the last change.
     std::atomic<bool> lockTold_{false};

@@ -173,7 +173,7 @@ bool Guard::startAgain() {
                     SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
     putHandles(kResumeVariable, {linkWrite, lockRead, self});
     // Not this guard's child: ending the guard's tree leaves the program it started.
-    HANDLE program = self ? startDetached(L"", {linkWrite, lockRead, self}) : nullptr;
+    HANDLE program = self ? startDetachedAndWait(L"", {linkWrite, lockRead, self}) : nullptr;
     SetEnvironmentVariableW(kResumeVariable, nullptr);
     CloseHandle(linkWrite);
     CloseHandle(lockRead);

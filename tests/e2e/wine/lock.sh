@@ -221,8 +221,10 @@ echo "wine-lock: the program killed under its lock screen"
 start_lock
 killed_pid=$(foreground | field pid)
 probe kill.txt kill-foreground
+killed_at=$(now_us)
 grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
-wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+WAIT_POLL=0.02 wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+echo "wine-lock: the guard's LockWorkStation $((($(now_us) - killed_at) / 1000)) ms after the kill returned"
 relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
 wait_for "$step_timeout" "the same lock is back in a new program" relocked
 # The new program tells the guard its lock is up; a guard not told would end it after a while.
@@ -245,10 +247,14 @@ start_lock
 frozen=$(pgrep -f "^$exe" | head -n 1 || true)
 [ -n "$frozen" ] || fail "cannot find the program's process"
 kill -STOP "$frozen"
-probe hold.txt hold 3500
+probe_bg hold.txt hold 3500
+wait_for 30 "the other program has taken the foreground" grep -q '^holding 1' "$work/hold.txt"
+held_at=$(now_us)
+WAIT_POLL=0.02 wait_for 10 "the guard has turned on Windows' lock while another program held the foreground" \
+  guard_said 'LockWorkStation (another program holds the foreground'
+echo "wine-lock: Windows' lock $((($(now_us) - held_at) / 1000)) ms after another program took the foreground"
+wait_for 30 "the other program has let the foreground go" grep -q '^hold ' "$work/hold.txt"
 kill -CONT "$frozen"
-guard_said 'LockWorkStation (another program holds the foreground' ||
-  fail "the guard did not turn on Windows' lock while another program held the foreground ($(cat "$work/hold.txt"))"
 wait_for 10 "the lock is in front again" lock_in_front
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the program and its guard" none_of_ours
@@ -327,8 +333,10 @@ said_times() { grep -c "$1" "$work/program.log" || true; }
 two_of_ours() { [ "$(ours_running)" = 2 ]; }
 wait_for 10 "the guard is up beside the program" two_of_ours
 probe kg.txt kill-guard || true
+killed_at=$(now_us)
 grep -q 'guards=1' "$work/kg.txt" || fail "the probe could not end the guard: $(cat "$work/kg.txt")"
-wait_for 10 "the program has turned on Windows' lock" grep -q 'karvelo: LockWorkStation (the guard ended under a lock screen)' "$work/program.log"
+WAIT_POLL=0.02 wait_for 10 "the program has turned on Windows' lock" grep -q 'karvelo: LockWorkStation (the guard ended under a lock screen)' "$work/program.log"
+echo "wine-lock: the program's LockWorkStation $((($(now_us) - killed_at) / 1000)) ms after the guard's kill returned"
 wait_for 30 "the program has started another guard" two_of_ours
 echo "ok   the guard killed under the lock: the program turns on Windows' lock and starts another guard"
 killed_pid=$(foreground | field pid)
@@ -369,7 +377,9 @@ lock_hook_first() {
   wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || return 1
   ! tail -n +"$from" "$work/late.txt" | grep -q 'key=0x5B'
 }
+late_at=$(now_us)
 wait_for 15 "the lock's hook is asked before the one put in after it" lock_hook_first
+echo "wine-lock: the lock's hook asked first again within $((($(now_us) - late_at) / 1000)) ms of the other hook's"
 from=$(($(wc -l <"$work/late.txt") + 1))
 probe sent.txt sendinput alt+tab ctrl+esc win+d alt+tab# win@+r@ shift
 wait_until 10 eval "tail -n +$from \"\$work/late.txt\" | grep -q 'key=0x10 .*down'" || fail "the sent keys never reached the other program's hook"

@@ -9,7 +9,8 @@
 #   2. an auto-start line with mode "a" shows the normal lock screen; a wrong password typed
 #      into it keeps the lock; the right one ends the program;
 #   3. Wine ends the session under the lock without saying so (SM_SHUTTINGDOWN): the program
-#      keeps the lock (it cannot tell this WM_ENDSESSION from one another program sends).
+#      keeps the lock (it cannot tell this WM_ENDSESSION from one another program sends), and
+#      when Wine ends it, its guard brings the lock back.
 # Installs Wine, Xvfb, xdotool, x11-utils and ImageMagick when they are missing
 # (scripts/install-missing.sh: as root, or through sudo);
 # exits 77 when they are missing and cannot be installed, or when there is no executable.
@@ -167,7 +168,7 @@ echo "wine-e2e: Wine ends the session under the lock"
 # A session's end counts only when Windows says the session is shutting down
 # (SM_SHUTTINGDOWN); Wine never says so, so its WM_ENDSESSION is no more than the one any other
 # program can send, and the lock keeps the desktop until Wine ends the process.
-WINEDEBUG=-all,+msg,+win start_program '\k7Pass\MarqueeText\a'
+WINEDEBUG=-all,+msg,+win,+debugstr start_program '\k7Pass\MarqueeText\a'
 wait_for "$step_timeout" "the normal lock screen covers the desktop" has_lock_window
 timeout 120 wine explorer "/desktop=karvelo,${desktop_w}x${desktop_h}" wineboot.exe --end-session \
   >"$work/end-session.log" 2>&1 || fail "wineboot --end-session failed"
@@ -176,6 +177,10 @@ wait_for 10 "the program has been told that the session ends" grep -q '(WM_ENDSE
 sed -n '/(WM_ENDSESSION)/,$p' "$work/wine.log" | grep -q 'SetWindowPos hwnd .*, 0,0 (0x0), flags 00000040' &&
   fail "the program gave the desktop back on a session end Windows did not announce"
 echo "ok   session end without SM_SHUTTINGDOWN: the program keeps the lock"
+# Wine then ends the program as it ends any process of the session; the guard, which has no
+# window to be told with, stays, turns on Windows' lock and brings the lock back.
+wait_for "$step_timeout" "the guard has brought the lock back" grep -q 'karvelo-guard: the lock is back' "$work/wine.log"
+echo "ok   Wine ends the program: its guard brings the lock back"
 stop_program
 
 echo "wine-e2e: all cases passed"
