@@ -273,9 +273,12 @@ void WaylandBackend::invalidateForm(const Rect& area) {
 }
 
 void WaylandBackend::invalidateAll() {
-    if (!lock_) return;
-    if (formScene_) formScene_->forgetPlaces();
+    if (!lock_ || !formScene_) return;
+    formScene_->forgetPlaces();
+    // The form's place and size changed: its output is drawn again (the others show its colour
+    // alone, which this does not change).
     for (const auto& surface : lock_->surfaces()) {
+        if (&surface->scene() != formScene_.get()) continue;
         surface->scene().sized(surface->size());
         surface->invalidateAll();
     }

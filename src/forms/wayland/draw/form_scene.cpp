@@ -166,4 +166,6 @@ void GroundScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
     fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
 }
 
+std::optional<std::uint32_t> GroundScene::solidColour() const { return look::colourOr(form_.BackColor(), look::kFace); }
+
 }  // namespace forms::wayland

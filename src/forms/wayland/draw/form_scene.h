@@ -65,6 +65,7 @@ class GroundScene final : public Scene {
 public:
     explicit GroundScene(const Form& form) : form_(form) {}
     void paint(cairo_t* cr, const Rect& area, PixelSize size) override;
+    std::optional<std::uint32_t> solidColour() const override;
 
 private:
     const Form& form_;

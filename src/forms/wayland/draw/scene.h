@@ -1,5 +1,8 @@
 #pragma once
 // What a lock surface shows: drawn on demand, one area at a time.
+#include <cstdint>
+#include <optional>
+
 #include "forms/wayland/client/output.h"
 #include "forms/wayland/draw/rect.h"
 
@@ -15,6 +18,8 @@ public:
     virtual void paint(cairo_t* cr, const Rect& area, PixelSize size) = 0;
     // The surface showing it has this size now.
     virtual void sized(PixelSize) {}
+    // The one colour it is, where it is nothing else (0xRRGGBB).
+    virtual std::optional<std::uint32_t> solidColour() const { return std::nullopt; }
 };
 
 // Cairo's colour from 0xRRGGBB.

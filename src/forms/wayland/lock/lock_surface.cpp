@@ -24,7 +24,9 @@ LockSurface::~LockSurface() {
 }
 
 void LockSurface::setScene(Scene& scene) {
+    const auto before = scene_->solidColour();
     scene_ = &scene;
+    if (before && before == scene.solidColour()) return;
     if (size_.width > 0) scene_->sized(size_);
     invalidateAll();
 }

@@ -31,7 +31,8 @@ public:
     Output& output() const { return output_; }
     wl_surface* surface() const { return surface_; }
     Scene& scene() const { return *scene_; }
-    // Shows another scene (all of the surface drawn again).
+    // Shows another scene (all of the surface drawn again, unless both are the same one colour:
+    // an output's second buffer is made only when something on it changes).
     void setScene(Scene& scene);
     // The surface's size as configured (zero until a configure with a size came).
     PixelSize size() const { return size_; }
