@@ -1,5 +1,7 @@
 #include "forms/wayland/program_run.h"
 
+#include "forms/x11/resume_start.h"
+
 #include <string.h>
 
 #include <string>
@@ -17,17 +19,7 @@ namespace forms::wayland {
 void startProgram(karvelo::Program& program, const WaylandStart& start) {
     // The program has its copy of the line; the launcher's is not kept past this.
     if (start.commandLine) explicit_bzero(start.commandLine, strlen(start.commandLine));
-    if (forms::x11::ResumeRecord* resume = start.resume) {
-        const lock::LockRecord record = resume->lock.record();
-        karvelo::Module1::AutoStartFields fields{std::string(record.password, record.passwordLength),
-                                                 std::string(record.marquee, record.marqueeLength),
-                                                 std::string(1, record.mode)};
-        forms::x11::freeResumeRecord(*resume);
-        program.startResumed(fields);
-        lock::wipeText(fields.password);
-    } else {
-        program.start();
-    }
+    forms::x11::startProgram(program, start.resume);
 }
 
 GuardFollow::GuardFollow(int guardFd, karvelo::Program& program, WaylandBackend& backend, Loop& loop)

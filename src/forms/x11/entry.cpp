@@ -17,6 +17,7 @@
 #include "forms/x11/session/lock_refusal.h"
 #include "lock/wipe_text.h"
 #include "forms/x11/launch/program_module.h"
+#include "forms/x11/resume_start.h"
 #include "forms/x11/shared/resume_record.h"
 #include "forms/x11/launch/signals.h"
 #include "forms/x11/x11_backend.h"
@@ -79,17 +80,7 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&backend] { backend.retakeInput(); });
     }
 
-    if (forms::x11::ResumeRecord* resume = start.resume) {
-        const lock::LockRecord record = resume->lock.record();
-        karvelo::Module1::AutoStartFields fields{std::string(record.password, record.passwordLength),
-                                                 std::string(record.marquee, record.marqueeLength),
-                                                 std::string(1, record.mode)};
-        forms::x11::freeResumeRecord(*resume);
-        program.startResumed(fields);
-        lock::wipeText(fields.password);
-    } else {
-        program.start();
-    }
+    forms::x11::startProgram(program, start.resume);
     // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();
     Fl::remove_fd(start.signals->fd());
