@@ -28,11 +28,9 @@ public:
 
     // Calls onDue from the loop once `at` has passed (at once when it already has).
     void armAt(Clock::time_point at);
-    void armIn(std::chrono::milliseconds wait) { armAt(Clock::now() + wait); }
     // Fires every `period` after the first time, until disarmed.
     void armRepeating(Clock::time_point first, std::chrono::milliseconds period);
     void disarm();
-    bool armed() const { return armed_; }
 
 private:
     void onReadable();

@@ -172,11 +172,8 @@ void WaylandBackend::startLock(Form& form) {
     const Size screen = screenPixels();
     lockScreenSize_ = PixelSize{static_cast<int>(screen.width), static_cast<int>(screen.height)};
     lock_ = std::make_unique<SessionLock>(connection_);
-    lock_->onLocked = [this] {
-        wasLocked_ = true;
-        applyCursor();
-        if (lockChanged) lockChanged(true);
-    };
+    // Locked: the pointer, already over a surface, is hidden now that the lock shows.
+    lock_->onLocked = [this] { applyCursor(); };
     lock_->onFinished = [this](bool wasLocked) { finished_ = wasLocked; };
     pointerOutput_.reset();
     pointerPlaced_ = false;
@@ -223,13 +220,11 @@ void WaylandBackend::placeForm() {
 void WaylandBackend::endLock() {
     if (!lock_) return;
     if (lock_->state() == SessionLock::State::Asked) waitForAnswer();
-    const bool wasLocked = lock_->state() == SessionLock::State::Locked;
-    if (wasLocked) lock_->unlock();
+    if (lock_->state() == SessionLock::State::Locked) lock_->unlock();
     lock_.reset();
     // The compositor has given the session back (or dropped a lock it refused, and its
     // surfaces) before the program goes on.
     if (!connection_.broken()) connection_.roundtrip();
-    if (wasLocked && lockChanged) lockChanged(false);
     checkGate_.cancel();
     formScene_.reset();
     groundScene_.reset();
@@ -237,7 +232,6 @@ void WaylandBackend::endLock() {
     focusDrawn_ = nullptr;
     marks_ = {};
     lockScreenSize_.reset();
-    wasLocked_ = false;
     finished_.reset();
 }
 
@@ -279,9 +273,12 @@ void WaylandBackend::invalidateForm(const Rect& area) {
 }
 
 void WaylandBackend::invalidateAll() {
-    if (!lock_) return;
-    if (formScene_) formScene_->forgetPlaces();
+    if (!lock_ || !formScene_) return;
+    formScene_->forgetPlaces();
+    // The form's place and size changed: its output is drawn again (the others show its colour
+    // alone, which this does not change).
     for (const auto& surface : lock_->surfaces()) {
+        if (&surface->scene() != formScene_.get()) continue;
         surface->scene().sized(surface->size());
         surface->invalidateAll();
     }

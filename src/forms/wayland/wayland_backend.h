@@ -82,8 +82,6 @@ public:
     }
     // Run at the end of every sync (the guard follows the lock).
     std::function<void()> synced;
-    // Told when the session becomes locked or is given back.
-    std::function<void(bool locked)> lockChanged;
     // Where a refused lock can also be said in a window (an X server's message box): shown
     // before the program ends.
     std::function<void(const std::string& text)> showRefusal;
@@ -140,7 +138,6 @@ private:
 
     // The lock, while a lock screen is shown.
     std::unique_ptr<SessionLock> lock_;
-    bool wasLocked_ = false;
     std::optional<bool> finished_;  // the compositor finished the lock (had it said locked?)
     Form* shownForm_ = nullptr;
     FormMarks marks_;

@@ -10,7 +10,6 @@
 #include "ext-session-lock-v1-client.h"
 #include "forms/wayland/client/output.h"
 #include "forms/wayland/client/seat.h"
-#include "viewporter-client.h"
 #include "xdg-output-unstable-v1-client.h"
 
 namespace forms::wayland {
@@ -45,7 +44,6 @@ Connection::~Connection() {
     outputs_.clear();
     if (lockManager_) ext_session_lock_manager_v1_destroy(lockManager_);
     if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
-    if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
     if (registry_) wl_registry_destroy(registry_);
@@ -84,8 +82,6 @@ void Connection::onGlobal(void* data, wl_registry* registry, std::uint32_t name,
         self->xdgOutputs_ = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
             registry, name, &zxdg_output_manager_v1_interface, std::min(version, kXdgOutputVersion)));
         for (const auto& output : self->outputs_) output->describeWith(self->xdgOutputs_);
-    } else if (which == wp_viewporter_interface.name && !self->viewporter_) {
-        self->viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (which == wl_output_interface.name) {
         self->addOutput(name, version);
     } else if (which == wl_seat_interface.name) {

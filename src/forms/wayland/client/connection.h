@@ -12,7 +12,6 @@
 
 struct ext_session_lock_manager_v1;
 struct zxdg_output_manager_v1;
-struct wp_viewporter;
 
 namespace forms::wayland {
 
@@ -35,9 +34,6 @@ public:
     wl_compositor* compositor() const { return compositor_; }
     wl_shm* shm() const { return shm_; }
     ext_session_lock_manager_v1* lockManager() const { return lockManager_; }
-    // Where offered: a surface's buffer shown at another size (a one-pixel buffer fills an
-    // output of one colour); null otherwise.
-    wp_viewporter* viewporter() const { return viewporter_; }
     // Whether the compositor offers what a lock needs: the session lock, surfaces that take a
     // buffer in its own pixels (damage_buffer), shared memory.
     bool offersSessionLock() const;
@@ -84,7 +80,6 @@ private:
     wl_shm* shm_ = nullptr;
     ext_session_lock_manager_v1* lockManager_ = nullptr;
     zxdg_output_manager_v1* xdgOutputs_ = nullptr;
-    wp_viewporter* viewporter_ = nullptr;
     std::uint32_t compositorVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<std::unique_ptr<Seat>> seats_;

@@ -22,8 +22,6 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    wl_keyboard* proxy() const { return keyboard_; }
-
 private:
     friend struct KeyboardEvents;
     void onKeymap(std::uint32_t format, int fd, std::uint32_t size);

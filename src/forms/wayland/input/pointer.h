@@ -14,8 +14,6 @@ public:
     Pointer(const Pointer&) = delete;
     Pointer& operator=(const Pointer&) = delete;
 
-    wl_pointer* proxy() const { return pointer_; }
-
 private:
     friend struct PointerEvents;
     wl_pointer* pointer_;

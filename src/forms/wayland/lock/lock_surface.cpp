@@ -6,7 +6,6 @@
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/draw/scene.h"
 #include "forms/wayland/draw/shm_buffer.h"
-#include "viewporter-client.h"
 
 namespace forms::wayland {
 
@@ -20,13 +19,14 @@ LockSurface::LockSurface(Connection& connection, ext_session_lock_v1* lock, Outp
 
 LockSurface::~LockSurface() {
     if (frame_) wl_callback_destroy(frame_);
-    if (viewport_) wp_viewport_destroy(viewport_);
     ext_session_lock_surface_v1_destroy(lockSurface_);
     wl_surface_destroy(surface_);
 }
 
 void LockSurface::setScene(Scene& scene) {
+    const auto before = scene_->solidColour();
     scene_ = &scene;
+    if (before && before == scene.solidColour()) return;
     if (size_.width > 0) scene_->sized(size_);
     invalidateAll();
 }
@@ -81,55 +81,8 @@ LockSurface::Slot* LockSurface::freeSlot() {
     return nullptr;
 }
 
-bool LockSurface::renderSolid(std::uint32_t colour) {
-    wp_viewporter* viewporter = connection_.viewporter();
-    if (!viewporter) return false;
-    if (solidShown_ && colour == solidColour_ && !ackDue_) return true;
-    if (!solid_ || solid_->busy() || colour != solidColour_) {
-        auto pixel = ShmBuffer::make(connection_.shm(), 1, 1);
-        if (!pixel) return false;
-        cairo_t* cr = cairo_create(pixel->surface());
-        cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                             (colour & 0xFF) / 255.0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(pixel->surface());
-        solid_ = std::move(pixel);
-    }
-    if (!viewport_) viewport_ = wp_viewporter_get_viewport(viewporter, surface_);
-    if (ackDue_) ext_session_lock_surface_v1_ack_configure(lockSurface_, ackSerial_);
-    ackDue_ = false;
-    wp_viewport_set_destination(viewport_, size_.width, size_.height);
-    wl_surface_set_buffer_scale(surface_, 1);
-    wl_surface_attach(surface_, solid_->buffer(), 0, 0);
-    wl_surface_damage_buffer(surface_, 0, 0, 1, 1);
-    wl_surface_commit(surface_);
-    solid_->handOver();
-    solidShown_ = true;
-    solidColour_ = colour;
-    committed_ = true;
-    damage_ = {};
-    // The output-sized buffers are not needed while it shows one colour.
-    for (Slot& slot : slots_)
-        if (slot.buffer && !slot.buffer->busy()) slot.buffer.reset();
-    return true;
-}
-
-void LockSurface::dropViewport() {
-    if (!solidShown_) return;
-    // Back to buffers of the surface's own size, all of it drawn.
-    wp_viewport_set_destination(viewport_, -1, -1);
-    solidShown_ = false;
-    for (Slot& slot : slots_) slot.stale = whole();
-    damage_ = whole();
-}
-
 void LockSurface::render() {
     if (size_.width <= 0 || frame_) return;
-    // An output without the form is drawn at its own size like the form's: labwc 0.8 showed a
-    // one-pixel buffer scaled up by the viewporter as something else than its colour (the lock
-    // suites on labwc saw it), so renderSolid is kept off until that is understood.
-    dropViewport();
     // A configure of the same size still wants its answer; otherwise only a change draws.
     if (damage_.empty() && !ackDue_) return;
     Slot* slot = freeSlot();
@@ -168,13 +121,6 @@ void LockSurface::onFrameDone(void* data, wl_callback* callback, std::uint32_t) 
     self->render();
 }
 
-void LockSurface::onBufferReleased(void* data) {
-    auto* self = static_cast<LockSurface*>(data);
-    // One that shows one colour now needs no output-sized buffer the compositor gave back.
-    if (self->solidShown_)
-        for (Slot& slot : self->slots_)
-            if (slot.buffer && !slot.buffer->busy()) slot.buffer.reset();
-    self->render();
-}
+void LockSurface::onBufferReleased(void* data) { static_cast<LockSurface*>(data)->render(); }
 
 }  // namespace forms::wayland

@@ -2,9 +2,7 @@
 // One output's lock surface: sized by the compositor's configure (a configure of zero size is
 // waited out, never answered with a buffer), its buffers by the output's scale, two of them so
 // one is drawn while the compositor shows the other. Only what changed is drawn again and
-// reported damaged, and no frame is drawn before the compositor has shown the one before. A
-// surface of one colour (an output without the form) is a single pixel the compositor shows
-// at the surface's size, where it offers that (viewporter): no output-sized buffer for it.
+// reported damaged, and no frame is drawn before the compositor has shown the one before.
 #include <wayland-client.h>
 
 #include <array>
@@ -16,7 +14,6 @@
 
 struct ext_session_lock_v1;
 struct ext_session_lock_surface_v1;
-struct wp_viewport;
 
 namespace forms::wayland {
 
@@ -34,7 +31,8 @@ public:
     Output& output() const { return output_; }
     wl_surface* surface() const { return surface_; }
     Scene& scene() const { return *scene_; }
-    // Shows another scene (all of the surface drawn again).
+    // Shows another scene (all of the surface drawn again, unless both are the same one colour:
+    // an output's second buffer is made only when something on it changes).
     void setScene(Scene& scene);
     // The surface's size as configured (zero until a configure with a size came).
     PixelSize size() const { return size_; }
@@ -60,9 +58,6 @@ private:
     static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void onBufferReleased(void* data);
     Slot* freeSlot();
-    // One colour, one pixel; false when it cannot be shown so (no viewporter, no memory).
-    bool renderSolid(std::uint32_t colour);
-    void dropViewport();
     Rect whole() const { return {0, 0, size_.width, size_.height}; }
 
     Connection& connection_;
@@ -78,10 +73,6 @@ private:
     bool committed_ = false;
     Rect damage_;  // changed since the last commit
     std::array<Slot, 2> slots_;
-    wp_viewport* viewport_ = nullptr;
-    bool solidShown_ = false;
-    std::uint32_t solidColour_ = 0;
-    std::unique_ptr<ShmBuffer> solid_;
 };
 
 }  // namespace forms::wayland
