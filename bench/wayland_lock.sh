@@ -11,6 +11,11 @@
 #   karvelo98: the program, its guard and what they started) once the lock is up;
 # - wakeups in 10 s idle: voluntary context switches of every thread of those processes over
 #   10 s with nothing happening, starting 2 s after the lock is up (involuntary ones beside).
+# Each locker is started RUNS times (default 5) in the one session: the times and the RSS are
+# the median of the runs (with the lowest and highest beside), the wakeups are counted in the
+# first run. The lock lines use the default marquee ("Marquee"), as a lock started from the
+# options dialog without one does (another marquee loads the screen-saver lock hidden behind the
+# normal one, and its marquee ticks wake the program: the X11 bench measures that case).
 # No pass or fail: figures to read beside the targets (time to lock at most swaylock's, RSS at
 # most 1.5 x swaylock's, no wakeup on the normal lock screen).
 #
@@ -21,6 +26,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 idle_s=10
+runs=${RUNS:-5}
 
 # --- the build (before the session: the suite library re-runs this script in a namespace) ----
 if [ -z "${KARVELO_WL_NAMESPACE:-}" ]; then
@@ -72,33 +78,30 @@ switches() {
     awk '/^voluntary_ctxt_switches:/ { v += $2 } /^nonvoluntary_ctxt_switches:/ { n += $2 } END { print v + 0, n + 0 }'
 }
 
-RESULTS=()
-# measure NAME PIDS_COMMAND LOG START: the figures of a locker that is up.
+# RUNS[name] holds "LOCKED FRAMED RSS" lines, one a run; WAKE[name] "VOLUNTARY INVOLUNTARY".
+declare -A RUNS_OF WAKE
+NAMES=()
+# measure NAME PIDS_COMMAND LOG START RUN: the figures of a locker that is up.
 measure() {
-  local name=$1 pids_of=$2 log=$3 start=$4 times pids before after
+  local name=$1 pids_of=$2 log=$3 start=$4 run=$5 times pids before after
   times=$(debug_times "$log" "$start")
   sleep 2
   # shellcheck disable=SC2046
   pids=$($pids_of | xargs)
+  [ "$run" -eq 1 ] && NAMES+=("$name")
   # shellcheck disable=SC2086
-  before=$(switches $pids)
-  sleep "$idle_s"
-  # shellcheck disable=SC2086
-  after=$(switches $pids)
-  # shellcheck disable=SC2086
-  RESULTS+=("$name $times $(peak_rss $pids) $((${after% *} - ${before% *})) $((${after#* } - ${before#* }))")
-  step "$name: ${RESULTS[-1]#* }"
+  RUNS_OF[$name]+="$times $(peak_rss $pids)"$'\n'
+  if [ "$run" -eq 1 ]; then
+    # shellcheck disable=SC2086
+    before=$(switches $pids)
+    sleep "$idle_s"
+    # shellcheck disable=SC2086
+    after=$(switches $pids)
+    WAKE[$name]="$((${after% *} - ${before% *})) $((${after#* } - ${before#* }))"
+  fi
+  step "$name, run $run: $times $(peak_rss $pids)"
 }
 
-step "swaylock"
-pointer_to_middle "$(pointer_output)"
-# Its libraries into the page cache first, as the program's are (it was just built).
-"${WL_IN_SESSION[@]}" swaylock --version >/dev/null 2>&1 || true
-start=$(debug_clock_now)
-"${WL_IN_SESSION[@]}" WAYLAND_DEBUG=1 swaylock --color 00ff00 2>"$WORK/swaylock.debug" &
-SWAYLOCK_PID=$!
-PIDS+=("$SWAYLOCK_PID")
-wait_until 20 wl_every_output 00ff00 || fail "swaylock did not lock"
 # swaylock and the child it forks to check passwords.
 swaylock_pids() {
   local file stat ppid
@@ -111,41 +114,64 @@ swaylock_pids() {
   done
   return 0
 }
-measure swaylock swaylock_pids "$WORK/swaylock.debug" "$start"
-# swaylock unlocks on SIGUSR1.
-kill -USR1 "$SWAYLOCK_PID"
-wait_until 20 wl_desktop_shown || fail "swaylock did not unlock"
+# Its libraries into the page cache first, as the program's are (it was just built).
+"${WL_IN_SESSION[@]}" swaylock --version >/dev/null 2>&1 || true
+for run in $(seq "$runs"); do
+  step "swaylock, run $run"
+  pointer_to_middle "$(pointer_output)"
+  start=$(debug_clock_now)
+  "${WL_IN_SESSION[@]}" WAYLAND_DEBUG=1 swaylock --color 00ff00 2>"$WORK/swaylock.debug" &
+  SWAYLOCK_PID=$!
+  PIDS+=("$SWAYLOCK_PID")
+  wait_until 20 wl_every_output 00ff00 || fail "swaylock did not lock"
+  measure swaylock swaylock_pids "$WORK/swaylock.debug" "$start" "$run"
+  # swaylock unlocks on SIGUSR1.
+  kill -USR1 "$SWAYLOCK_PID"
+  wait_until 20 wl_desktop_shown || fail "swaylock did not unlock"
+done
 
 for mode in a b; do
   name=karvelo98-$mode
-  step "$name"
-  pointer_to_middle "$(pointer_output)"
-  ERR=$WORK/stderr.$mode
-  start=$(debug_clock_now)
-  env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland \
-    WAYLAND_DEBUG=1 "$KARVELO" --auto-start-fd 3 3< <(printf '%s\n' "\\$PASSWORD\\marquee\\$mode") \
-    >>"$LOG" 2>"$WORK/$name.debug" &
-  KARVELO_PID=$!
-  PIDS+=("$KARVELO_PID")
-  cp /dev/null "$ERR"
-  lock_up_or_ended() { gone "$KARVELO_PID" || lock_shown "$mode"; }
-  wait_until 30 lock_up_or_ended || fail "$name did not lock ($LOCK_SEEN)"
-  gone "$KARVELO_PID" && fail "$name ended before it locked: $(grep -v '^\[' "$WORK/$name.debug" | tail -n 3)"
-  measure "$name" our_processes "$WORK/$name.debug" "$start"
-  [ "$mode" = b ] && FORM_OUTPUT=$(pointer_output)
-  type_password "$mode" "$PASSWORD"
-  wait_until 20 none_of_ours_left || fail "$name did not end with its password"
-  wait_until 20 wl_desktop_shown || fail "$name did not unlock"
+  for run in $(seq "$runs"); do
+    step "$name, run $run"
+    pointer_to_middle "$(pointer_output)"
+    ERR=$WORK/stderr.$mode
+    start=$(debug_clock_now)
+    env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland \
+      WAYLAND_DEBUG=1 "$KARVELO" --auto-start-fd 3 3< <(printf '%s\n' "\\$PASSWORD\\Marquee\\$mode") \
+      >>"$LOG" 2>"$WORK/$name.debug" &
+    KARVELO_PID=$!
+    PIDS+=("$KARVELO_PID")
+    cp /dev/null "$ERR"
+    lock_up_or_ended() { gone "$KARVELO_PID" || lock_shown "$mode"; }
+    wait_until 30 lock_up_or_ended || fail "$name did not lock ($LOCK_SEEN)"
+    gone "$KARVELO_PID" && fail "$name ended before it locked: $(grep -v '^\[' "$WORK/$name.debug" | tail -n 3)"
+    measure "$name" our_processes "$WORK/$name.debug" "$start" "$run"
+    [ "$mode" = b ] && FORM_OUTPUT=$(pointer_output)
+    type_password "$mode" "$PASSWORD"
+    wait_until 20 none_of_ours_left || fail "$name did not end with its password"
+    wait_until 20 wl_desktop_shown || fail "$name did not unlock"
+  done
 done
 wl_stop
 
 # --- the table --------------------------------------------------------------------------
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
-read -r _ base_locked base_framed base_rss _ <<<"${RESULTS[0]}"
+# "MEDIAN (LOW-HIGH)" of column COLUMN of a locker's runs ("-" where a run has no figure).
+median_of() {
+  printf '%s' "${RUNS_OF[$1]}" | awk -v c="$2" 'NF { print $c }' | sort -g | awk '
+    { v[n++] = $1; if ($1 == "-") bad = 1 }
+    END { if (n == 0 || bad) { print "-"; exit } m = n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2
+          printf "%g (%g-%g)\n", m, v[0], v[n - 1] }'
+}
+ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
+echo "Medians of $runs runs (lowest-highest); wakeups in the first run."
+echo
 echo "| locker | exec to locked (ms) | exec to first frame, every output (ms) | peak RSS (KiB) | wakeups in ${idle_s} s idle (involuntary) | ratios to swaylock: locked, frame, RSS |"
 echo "|---|---|---|---|---|---|"
-for row in "${RESULTS[@]}"; do
-  read -r name locked framed rss wake involuntary <<<"$row"
+base_locked=$(median_of swaylock 1) base_framed=$(median_of swaylock 2) base_rss=$(median_of swaylock 3)
+for name in "${NAMES[@]}"; do
+  locked=$(median_of "$name" 1) framed=$(median_of "$name" 2) rss=$(median_of "$name" 3)
+  read -r wake involuntary <<<"${WAKE[$name]}"
   echo "| $name | $locked | $framed | $rss | $wake ($involuntary) | $(ratio "$locked" "$base_locked"), $(ratio "$framed" "$base_framed"), $(ratio "$rss" "$base_rss") |"
 done
 echo

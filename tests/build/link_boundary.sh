@@ -4,10 +4,11 @@
 # so in their folders' CMakeLists; this holds it on the linked binaries. The Wayland module,
 # when built, carries the Wayland libraries (the client library, xkbcommon, cairo and pango)
 # alone: neither the launcher, nor the guard, nor the X11 program module asks for them, so an
-# X session loads none of them.
-# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE]
+# X session loads none of them. The Wayland lock module (lock lines alone) needs no FLTK and
+# no X library the launcher has not loaded itself.
+# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE WAYLAND_LOCK_MODULE]
 set -u
-launcher=$1 guard=$2 module=$3 wayland=${4:-}
+launcher=$1 guard=$2 module=$3 wayland=${4:-} wayland_lock=${5:-}
 status=0
 # The C++ runtime's own symbols (the standard library, typeinfo, new and delete, throwing and
 # catching) and FLTK's; the binaries' own C++ functions are fine. A launcher linked against
@@ -66,16 +67,34 @@ if [ -n "$wayland" ]; then
             status=1
         fi
     done
-    # The module shows its entry, and nothing else of the Wayland backend's.
-    exported=$(nm -D --defined-only "$wayland" | awk '$2 ~ /^[TDBRV]$/ {print $3}')
-    if ! echo "$exported" | grep -qx karvelo98_run_wayland; then
-        echo "link_boundary: $wayland does not export its entry karvelo98_run_wayland"
-        status=1
-    fi
-    inner=$(echo "$exported" | grep -E '^_ZN?K?5forms7wayland')
-    if [ -n "$inner" ]; then
-        echo "link_boundary: $wayland exports the Wayland backend's own symbols:"
-        echo "$inner" | head -20
+    for binary in "$wayland" ${wayland_lock:+"$wayland_lock"}; do
+        # The module shows its entry, and nothing else of the Wayland backend's or the lock core's.
+        exported=$(nm -D --defined-only "$binary" | awk '$2 ~ /^[TDBRV]$/ {print $3}')
+        if ! echo "$exported" | grep -qx karvelo98_run_wayland; then
+            echo "link_boundary: $binary does not export its entry karvelo98_run_wayland"
+            status=1
+        fi
+        inner=$(echo "$exported" | grep -E '^_ZN?K?(5forms7wayland|4lock)')
+        if [ -n "$inner" ]; then
+            echo "link_boundary: $binary exports the Wayland backend's or the lock core's own symbols:"
+            echo "$inner" | head -20
+            status=1
+        fi
+    done
+fi
+if [ -n "$wayland_lock" ]; then
+    # What the launcher loads: the lock module may need that and the Wayland libraries, no more.
+    launcher_needs=$(readelf -d "$launcher" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
+    for lib in $(readelf -d "$wayland_lock" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
+        case $lib in
+            libfltk*|libXft*|libXcursor*|libXinerama*|libXfixes*)
+                echo "link_boundary: $wayland_lock needs $lib" ; status=1 ;;
+            libX*|libxcb*)
+                echo "$launcher_needs" | grep -qx "$lib" || { echo "link_boundary: $wayland_lock needs $lib, which the launcher does not load"; status=1; } ;;
+        esac
+    done
+    if nm -D "$wayland_lock" | awk '{print $NF}' | grep -Eq '^_Z.*Fl_|^fl_'; then
+        echo "link_boundary: $wayland_lock holds FLTK symbols"
         status=1
     fi
 fi

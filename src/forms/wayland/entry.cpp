@@ -1,94 +1,10 @@
-// The program on a Wayland compositor that offers a session lock, in the Wayland module. The
-// launcher has read the command line (and kept the password off the visible one); here the
-// compositor is asked whether it offers the lock, and when it does the program runs: the lock
-// screens as the session lock, the other forms on the X server where one answers (hybrid_run.h).
-#include <cstdio>
-#include <exception>
-#include <string>
-
-#include "forms/wayland/client/connection.h"
-#include "forms/wayland/event_loop.h"
+// The full Wayland module's entry: any start on a compositor that offers a session lock. The
+// lock screens are the session lock; the other forms are X windows where an X server answers
+// (hybrid_run.h).
 #include "forms/wayland/hybrid_run.h"
-#include "forms/wayland/program_run.h"
-#include "forms/wayland/wayland_backend.h"
+#include "forms/wayland/session_lock_run.h"
 #include "forms/wayland/wayland_start.h"
-#include "forms/x11/launch/command_line.h"
-#include "forms/x11/launch/signals.h"
-#include "startup/program.h"
 
-namespace forms::wayland {
-namespace {
-
-// No X server: the Wayland program's own loop, and only the lock screens can be shown.
-int runNative(Connection& connection, forms::x11::SignalPipe& signals, const WaylandStart& start) {
-    PollLoop loop;
-    WaylandBackend backend(connection, loop);
-    backend.refuseOtherForms();
-    karvelo::Program program(backend, std::string(start.commandLine));
-    backend.attach(program.engine());
-    GuardFollow guard(start.guardFd, program, backend, loop);
-    backend.synced = [&guard] { guard.follow(); };
-    loop.watch(signals.fd(), [&] {
-        if (signals.drain()) program.engine().guarded([&] { program.endFromOutside(); });
-    });
-    loop.watch(connection.fd(), [&] { backend.onReadable(); });
-
-    startProgram(program, start);
-    // Every step runs under the engine's fault policy: a fault ends the program in order.
-    while (!backend.ended()) {
-        program.engine().guarded([&] {
-            bool wantsWrite = false;
-            if (!backend.beforeWait(wantsWrite) || backend.ended()) return;
-            // A socket too full to take the requests is waited on too.
-            loop.waitOnce(wantsWrite ? connection.fd() : -1, [&] {
-                bool more = false;
-                connection.flush(more);
-            });
-        });
-    }
-    program.engine().guarded([&] { backend.giveBack(); });
-    guard.ended(program.engine().endedByFault());
-    backend.synced = nullptr;
-    loop.unwatch(connection.fd());
-    loop.unwatch(signals.fd());
-    return backend.exitStatus().value_or(program.exitStatus());
-}
-
-int run(const WaylandStart& start) {
-    const auto connection = Connection::open();
-    if (!connection) return kNoCompositor;
-    if (!connection->offersSessionLock()) return kNoSessionLock;
-    // From here on this session is locked with its compositor's lock.
-    forms::x11::SignalPipe signals;
-    if (signals.fd() < 0) {
-        // Without the pipe a termination signal would kill the program under a lock.
-        std::fputs("karvelo98: cannot set up the handling of termination signals; the program does not start\n",
-                   stderr);
-        return 1;
-    }
-    // A lock asked for on the command line (or brought back) shows nothing but its lock screen:
-    // it is put up without waiting for an X server (which a compositor may only start when a
-    // client first calls on it). Any other start shows its dialogs on the X server where one
-    // answers.
-    const bool lockLine = start.resume || forms::x11::autoStartLocks(start.commandLine);
-    if (!lockLine) {
-        if (const auto status = runHybridIfXAnswers(*connection, signals, start)) return *status;
-    }
-    return runNative(*connection, signals, start);
-}
-
-}  // namespace
-}  // namespace forms::wayland
-
-// The launcher is built without exceptions: nothing may be thrown across this entry.
 extern "C" int karvelo98_run_wayland(const forms::wayland::WaylandStart* start) {
-    try {
-        return forms::wayland::run(*start);
-    } catch (const std::exception& e) {
-        // Only before the program existed (the engine ends everything after): nothing was locked.
-        std::fprintf(stderr, "karvelo98: the program could not start: %s\n", e.what());
-    } catch (...) {
-        std::fputs("karvelo98: the program could not start\n", stderr);
-    }
-    return 1;
+    return forms::wayland::enterModule(start, &forms::wayland::runHybridIfXAnswers);
 }

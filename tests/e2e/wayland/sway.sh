@@ -76,8 +76,10 @@ if [ ${#AS_USER[@]} -gt 0 ] && ! "${AS_USER[@]}" test -x "$KARVELO"; then
   for part in karvelo98 karvelo98-program.so karvelo98-guard; do
     cp "$(dirname "$KARVELO")/$part" "$SESSION/bin/" || fail "$part is not beside $KARVELO"
   done
-  # The Wayland module, where built: it asks the compositor for a session lock.
-  [ ! -f "$(dirname "$KARVELO")/karvelo98-wayland.so" ] || cp "$(dirname "$KARVELO")/karvelo98-wayland.so" "$SESSION/bin/"
+  # The Wayland modules, where built: they ask the compositor for a session lock.
+  for part in karvelo98-wayland.so karvelo98-wayland-lock.so; do
+    [ ! -f "$(dirname "$KARVELO")/$part" ] || cp "$(dirname "$KARVELO")/$part" "$SESSION/bin/"
+  done
   KARVELO=$SESSION/bin/karvelo98
 fi
 if [ ${#AS_USER[@]} -gt 0 ] && ! "${AS_USER[@]}" test -x "$X_PROBE"; then

@@ -4,6 +4,7 @@
 # descriptor, no X server):
 # - every output is locked: the form on the output the pointer was on, the form's colour on
 #   the other, nothing of the desktop anywhere;
+# - a lock line runs in the lock module, with no toolkit loaded;
 # - the screen-saver lock shows its prompt only after pointer moves;
 # - a wrong password fills the box with stars and is checked (the box empties, the prompt of
 #   the screen-saver lock goes), and the lock stays;
@@ -29,6 +30,15 @@ for mode in a b; do
   pointer_to_middle "$POINTER_OUTPUT"
   start_lock "$mode"
   expect_locked "$mode" "$case_name"
+  if [ "$mode" = a ]; then
+    # A lock line shows nothing but a lock screen: it runs in the lock module, which brings no
+    # toolkit (the dialogs' FLTK) with it.
+    step "  the lock line runs in the lock module, no toolkit loaded"
+    maps=$(cat "/proc/$(program_pid)/maps" 2>/dev/null || true)
+    grep -q 'karvelo98-wayland-lock\.so' <<<"$maps" ||
+      note_failure "$case_name: the program does not run in karvelo98-wayland-lock.so"
+    ! grep -q 'libfltk' <<<"$maps" || note_failure "$case_name: a lock line loaded FLTK"
+  fi
   if [ "$mode" = a ] && [ "$WL_COMPOSITOR" = sway ]; then
     # Headless sway here tells a new lock surface nothing of the pointer before it moves (the
     # program's WAYLAND_DEBUG shows the first wl_pointer.enter only at the first move), and

@@ -7,6 +7,11 @@
 
 namespace forms::wayland {
 
+void startLoadingFonts() {
+    // The default font map is the one every layout drawn on this thread uses.
+    pango_cairo_font_map_get_default();
+}
+
 void setColour(cairo_t* cr, unsigned colour) {
     cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
 }

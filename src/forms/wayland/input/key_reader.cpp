@@ -22,11 +22,13 @@ const char* composeLocale() {
 }
 }  // namespace
 
-KeyReader::KeyReader(const char* locale) {
+KeyReader::KeyReader(const char* locale) : composeLocale_(locale ? locale : composeLocale()) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (!context_) return;
-    composeTable_ =
-        xkb_compose_table_new_from_locale(context_, locale ? locale : composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+}
+
+void KeyReader::loadCompose() {
+    composeLoaded_ = true;
+    composeTable_ = xkb_compose_table_new_from_locale(context_, composeLocale_.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (composeTable_) compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
 }
 
@@ -67,6 +69,7 @@ bool KeyReader::repeats(std::uint32_t key) const {
 
 bool KeyReader::press(std::uint32_t key, KeyStroke& out) {
     if (!state_) return false;
+    if (!composeLoaded_) loadCompose();
     char text[64] = {};
     const bool typed = read(key, out, text, sizeof text);
     // What a key typed may be part of a password: no copy is left on the stack.

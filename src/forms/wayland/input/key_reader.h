@@ -5,6 +5,7 @@
 // keymap's text and evdev key codes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "forms/wayland/input/key_stroke.h"
@@ -37,12 +38,17 @@ public:
 
 private:
     bool read(std::uint32_t key, KeyStroke& out, char* text, std::size_t size);
+    // The locale's compose table is read at the first key, not at the start: reading it takes
+    // longer than anything else before the lock is asked for.
+    void loadCompose();
 
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
+    std::string composeLocale_;
+    bool composeLoaded_ = false;
 };
 
 }  // namespace forms::wayland

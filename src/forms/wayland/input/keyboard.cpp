@@ -23,7 +23,7 @@ struct KeyboardEvents {
     }
     static void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                           std::uint32_t locked, std::uint32_t group) {
-        static_cast<Keyboard*>(data)->reader_.setModifiers(depressed, latched, locked, group);
+        static_cast<Keyboard*>(data)->onModifiers(depressed, latched, locked, group);
     }
     static void repeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
         static_cast<Keyboard*>(data)->onRepeatInfo(rate, delay);
@@ -56,8 +56,29 @@ void Keyboard::onKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (text == MAP_FAILED) return;
     const auto* chars = static_cast<const char*>(text);
     stopRepeat();
-    reader_.takeKeymap(std::string_view(chars, strnlen(chars, size)));
+    pendingKeymap_.assign(chars, strnlen(chars, size));
+    keymapPending_ = true;
     munmap(text, size);
+}
+
+void Keyboard::takePendingKeymap() {
+    if (!keymapPending_) return;
+    keymapPending_ = false;
+    // A keymap that cannot be read leaves the one before it. The modifiers sent meanwhile apply
+    // to whichever is in use.
+    reader_.takeKeymap(pendingKeymap_);
+    reader_.setModifiers(modifiers_[0], modifiers_[1], modifiers_[2], modifiers_[3]);
+    pendingKeymap_.clear();
+    pendingKeymap_.shrink_to_fit();
+}
+
+void Keyboard::onModifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                           std::uint32_t group) {
+    modifiers_[0] = depressed;
+    modifiers_[1] = latched;
+    modifiers_[2] = locked;
+    modifiers_[3] = group;
+    if (!keymapPending_) reader_.setModifiers(depressed, latched, locked, group);
 }
 
 void Keyboard::onRepeatInfo(std::int32_t rate, std::int32_t delay) {
@@ -72,6 +93,7 @@ void Keyboard::onKey(std::uint32_t key, bool pressed) {
         return;
     }
     stopRepeat();
+    takePendingKeymap();
     KeyStroke stroke;
     if (!reader_.press(key, stroke)) return;
     if (rate_ > 0 && reader_.repeats(key)) {
