@@ -51,10 +51,10 @@ set(karvelo_gen ${CMAKE_BINARY_DIR}/packaging)
 # The program: the launcher on the PATH, its other parts in the private folder it looks in.
 install(TARGETS karvelo98 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS karvelo98_program LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
-# The Wayland session lock's modules (the full one, and the one for lock lines), where the
+# The Wayland session lock's modules (the full one, the one for lock lines and its text), where the
 # Wayland packages were found to build them.
 if(TARGET karvelo98_wayland)
-  install(TARGETS karvelo98_wayland karvelo98_wayland_lock LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
+  install(TARGETS karvelo98_wayland karvelo98_wayland_lock karvelo98_wayland_text LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
 endif()
 if(TARGET karvelo98_guard)
   install(TARGETS karvelo98_guard RUNTIME DESTINATION ${KARVELO_INSTALL_PARTSDIR})

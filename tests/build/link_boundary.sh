@@ -4,8 +4,9 @@
 # so in their folders' CMakeLists; this holds it on the linked binaries. The Wayland module,
 # when built, carries the Wayland libraries (the client library, xkbcommon, cairo and pango)
 # alone: neither the launcher, nor the guard, nor the X11 program module asks for them, so an
-# X session loads none of them. The Wayland lock module (lock lines alone) needs no FLTK and
-# no X library the launcher has not loaded itself.
+# X session loads none of them. The Wayland lock module (lock lines alone) needs no FLTK, no X
+# library the launcher has not loaded itself, and no pango (its text module loads that once
+# the lock has been asked for).
 # Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE WAYLAND_LOCK_MODULE]
 set -u
 launcher=$1 guard=$2 module=$3 wayland=${4:-} wayland_lock=${5:-}
@@ -87,7 +88,7 @@ if [ -n "$wayland_lock" ]; then
     launcher_needs=$(readelf -d "$launcher" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
     for lib in $(readelf -d "$wayland_lock" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
         case $lib in
-            libfltk*|libXft*|libXcursor*|libXinerama*|libXfixes*)
+            libfltk*|libXft*|libXcursor*|libXinerama*|libXfixes*|libpango*|libglib*|libharfbuzz*)
                 echo "link_boundary: $wayland_lock needs $lib" ; status=1 ;;
             libX*|libxcb*)
                 echo "$launcher_needs" | grep -qx "$lib" || { echo "link_boundary: $wayland_lock needs $lib, which the launcher does not load"; status=1; } ;;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "forms/wayland/client/connection.h"
-#include "forms/wayland/draw/paint_parts.h"
+#include "forms/wayland/draw/text_source.h"
 #include "forms/wayland/event_loop.h"
 #include "forms/wayland/program_run.h"
 #include "forms/wayland/wayland_backend.h"
@@ -32,11 +32,18 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
     loop.watch(connection.fd(), [&] { backend.onReadable(); });
 
     startProgram(program, start);
+    bool fontsAsked = false;
     // Every step runs under the engine's fault policy: a fault ends the program in order.
     while (!backend.ended()) {
         program.engine().guarded([&] {
             bool wantsWrite = false;
             if (!backend.beforeWait(wantsWrite) || backend.ended()) return;
+            // The lock, where the start asks for one, has been asked for by now: the text's
+            // libraries and fonts load while the compositor makes the session locked.
+            if (!fontsAsked) {
+                fontsAsked = true;
+                startLoadingText();
+            }
             // A socket too full to take the requests is waited on too.
             loop.waitOnce(wantsWrite ? connection.fd() : -1, [&] {
                 bool more = false;
@@ -56,7 +63,6 @@ int run(const WaylandStart& start, OrdinaryRun ordinary) {
     const auto connection = Connection::open();
     if (!connection) return kNoCompositor;
     if (!connection->offersSessionLock()) return kNoSessionLock;
-    startLoadingFonts();
     // From here on this session is locked with its compositor's lock.
     forms::x11::SignalPipe signals;
     if (signals.fd() < 0) {
@@ -71,6 +77,7 @@ int run(const WaylandStart& start, OrdinaryRun ordinary) {
     // answers.
     const bool lockLine = start.resume || forms::x11::autoStartLocks(start.commandLine);
     if (!lockLine && ordinary) {
+        startLoadingText();
         if (const auto status = ordinary(*connection, signals, start)) return *status;
     }
     return runNative(*connection, signals, start);

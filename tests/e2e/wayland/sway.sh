@@ -77,7 +77,7 @@ if [ ${#AS_USER[@]} -gt 0 ] && ! "${AS_USER[@]}" test -x "$KARVELO"; then
     cp "$(dirname "$KARVELO")/$part" "$SESSION/bin/" || fail "$part is not beside $KARVELO"
   done
   # The Wayland modules, where built: they ask the compositor for a session lock.
-  for part in karvelo98-wayland.so karvelo98-wayland-lock.so; do
+  for part in karvelo98-wayland.so karvelo98-wayland-lock.so karvelo98-wayland-text.so; do
     [ ! -f "$(dirname "$KARVELO")/$part" ] || cp "$(dirname "$KARVELO")/$part" "$SESSION/bin/"
   done
   KARVELO=$SESSION/bin/karvelo98

@@ -1,16 +1,12 @@
 #include "forms/wayland/draw/paint_parts.h"
 
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include "forms/wayland/draw/scene.h"
+#include "forms/wayland/draw/text_source.h"
 
 namespace forms::wayland {
 
-void startLoadingFonts() {
-    // The default font map is the one every layout drawn on this thread uses.
-    pango_cairo_font_map_get_default();
-}
 
 void setColour(cairo_t* cr, unsigned colour) {
     cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
@@ -55,54 +51,36 @@ void drawFocusMark(cairo_t* cr, const Rect& r, std::uint32_t colour) {
 }
 
 namespace {
-PangoLayout* layoutFor(cairo_t* cr, const std::string& text, const Font& font) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+pango_text::Face faceFor(const Font& font) {
     const look::Face face = look::faceOf(font);
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, face.family);
-    pango_font_description_set_weight(description, face.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(description, face.pixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return layout;
+    return {face.family, face.bold, face.pixels};
+}
+pango_text::Align alignOf(Alignment alignment) {
+    switch (alignment) {
+        case Alignment::Right: return pango_text::Align::Right;
+        case Alignment::Center: return pango_text::Align::Center;
+        case Alignment::Left: break;
+    }
+    return pango_text::Align::Left;
 }
 }  // namespace
 
 void drawText(cairo_t* cr, const std::string& text, const Rect& box, const TextStyle& style) {
     if (text.empty() || box.empty()) return;
-    PangoLayout* layout = layoutFor(cr, text, style.font);
-    if (style.wrap) {
-        pango_layout_set_width(layout, box.w * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    double x = box.x, y = box.y;
-    if (style.alignment == Alignment::Center) x = box.x + (box.w - logical.width) / 2.0;
-    else if (style.alignment == Alignment::Right) x = box.x + box.w - logical.width;
-    if (style.wrap && style.alignment != Alignment::Left) {
-        // A wrapped text aligns line by line inside its width.
-        pango_layout_set_alignment(layout, style.alignment == Alignment::Center ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
-        x = box.x;
-    }
-    if (style.centreVertically) y = box.y + (box.h - logical.height) / 2.0;
-    cairo_save(cr);
-    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
-    cairo_clip(cr);
-    setColour(cr, style.colour);
-    cairo_move_to(cr, static_cast<int>(x), static_cast<int>(y));
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    g_object_unref(layout);
+    const pango_text::Functions* functions = textFunctions();
+    if (!functions) return;
+    functions->draw(cr, text.data(), text.size(), {box.x, box.y, box.w, box.h},
+                    {faceFor(style.font), style.colour, alignOf(style.alignment), style.wrap, style.centreVertically});
 }
 
 TextExtent measureText(cairo_t* cr, const std::string& text, const Font& font) {
-    PangoLayout* layout = layoutFor(cr, text.empty() ? std::string(" ") : text, font);
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return {text.empty() ? 0.0 : static_cast<double>(logical.width), static_cast<double>(logical.height)};
+    const pango_text::Face face = faceFor(font);
+    const pango_text::Functions* functions = textFunctions();
+    if (!functions) return {0.0, static_cast<double>(face.pixels)};
+    // An empty text still has the height of a line.
+    const pango_text::Extent extent =
+        text.empty() ? functions->measure(cr, " ", 1, face) : functions->measure(cr, text.data(), text.size(), face);
+    return {text.empty() ? 0.0 : extent.width, extent.lineHeight};
 }
 
 }  // namespace forms::wayland

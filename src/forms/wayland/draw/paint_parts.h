@@ -11,11 +11,6 @@ typedef struct _cairo cairo_t;
 
 namespace forms::wayland {
 
-// Pango starts reading the font configuration in a thread of its own once its font map exists:
-// made at the program's start, the font map has its fonts ready by the first frame instead of
-// the first frame waiting for them.
-void startLoadingFonts();
-
 void fillRect(cairo_t* cr, const Rect& r, std::uint32_t colour);
 // A raised or sunken frame around r, its inside filled with `ground`.
 void drawFramedBox(cairo_t* cr, const look::Frame& frame, const Rect& r, std::uint32_t ground);
