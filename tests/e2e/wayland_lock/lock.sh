@@ -4,6 +4,7 @@
 # descriptor, no X server):
 # - every output is locked: the form on the output the pointer was on, the form's colour on
 #   the other, nothing of the desktop anywhere;
+# - a start without a lock line says it has no X server for its dialogs, and locks nothing;
 # - a lock line runs in the lock module, with no toolkit loaded;
 # - the screen-saver lock shows its prompt only after pointer moves;
 # - a wrong password fills the box with stars and is checked (the box empties, the prompt of
@@ -23,6 +24,18 @@ source "$WL_LIB_DIR/program.sh"
 
 wl_start "$1" --outputs 2
 POINTER_OUTPUT=$(pointer_output)
+
+# A start without a lock line runs in the full module, whose dialogs want an X server: there is
+# none here, so it says why and ends, having locked nothing.
+step "an ordinary start without an X server"
+ERR=$WORK/stderr.ordinary
+status=0
+timeout 20 env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland "$KARVELO" >>"$LOG" 2>"$ERR" || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] ||
+  note_failure "an ordinary start without an X server ended with status $status"
+grep -q 'no X server (XWayland) to show them on' "$ERR" ||
+  note_failure "an ordinary start without an X server did not say why: $(head -c 300 "$ERR")"
+wl_desktop_shown || note_failure "an ordinary start without an X server left the desktop hidden"
 
 for mode in a b; do
   case_name="lock screen $mode"
