@@ -27,7 +27,6 @@ struct LockState {
     // Their parent: the overlay, or the root once a compositor has come (the guard's cover
     // moves with them, so a new parent is told anew).
     Window layer = 0;
-    bool operator==(const LockState&) const = default;
 };
 
 class GuardLink {
