@@ -112,6 +112,10 @@ void LockSurface::render() {
     wl_surface_commit(surface_);
     slot->buffer->handOver();
     committed_ = true;
+    // A surface of one colour is drawn once: its buffer is let go as soon as it is committed,
+    // as the protocol allows for a buffer whose memory is no longer written. The compositor
+    // keeps showing what it was handed; a change draws into a new one.
+    if (scene_->solidColour()) slot->buffer.reset();
 }
 
 void LockSurface::onFrameDone(void* data, wl_callback* callback, std::uint32_t) {
