@@ -130,6 +130,8 @@ public:
     void formChanged(Form& form, FormProp what);
     void controlChanged(Control& control, Prop what);
     bool canReceiveInput(const Control& control) const;
+    // The first control in the tab order that can take the focus now, or null.
+    Control* firstFocusable(Form& form) const;
 
 private:
     template <class Fn>
@@ -140,7 +142,6 @@ private:
     void destroy(Form& form);
     void close(Form& form);
     void scheduleTimer(Timer& timer);
-    Control* firstFocusable(Form& form) const;
     Control* nextInTabOrder(Form& form, Control* from, bool backward) const;
     OptionButton* nextInGroup(OptionButton& from, bool backward) const;
 

@@ -333,6 +333,16 @@ void WaylandBackend::keyPressed(const KeyStroke& key) {
     if (!shownForm_ || !engine_ || ended_) return;
     Form& form = *shownForm_;
     Control* focus = form.activeControl();
+    // A lock screen whose controls were all hidden when it came up has no focus; once one shows
+    // (the screen-saver lock's prompt, opened by the pointer's moves) the keys go to the first
+    // that takes them, so the password is typed without a click.
+    if (!focus || !engine_->canReceiveInput(*focus)) {
+        if (Control* first = engine_->firstFocusable(form)) {
+            engine_->userFocus(*first);
+            if (ended_ || shownForm_ != &form) return;
+            focus = form.activeControl();
+        }
+    }
     const KeyMeaning meaning = meaningOf(key);
     switch (meaning.action) {
         case KeyAction::Nothing: return;

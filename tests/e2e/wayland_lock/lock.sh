@@ -75,7 +75,7 @@ for mode in a b; do
   [ "$mode" = b ] && [ "$FORM_OUTPUT" != "$POINTER_OUTPUT" ] &&
     note_failure "$case_name: the prompt came up on $FORM_OUTPUT, not on $POINTER_OUTPUT where the pointer was"
   wait_until 10 stars_in_box || fail "$case_name: what was typed does not show in the box ($(box_dark_pixels) dark pixels)"
-  press_ok
+  press_ok "$mode"
   if [ "$mode" = a ]; then
     wait_until 20 box_empty || fail "$case_name: the box did not empty after a wrong password"
   else

@@ -182,15 +182,20 @@ open_prompt() {
   wait_until 10 prompt_shown || fail "the screen-saver lock showed no password prompt after 45 pointer moves"
 }
 
-# type_into_box MODE TEXT [wtype]: into the password box of the lock screen on FORM_OUTPUT,
-# clicked first: the screen-saver lock's prompt does not take the focus when it shows, and
-# after a wrong password the normal lock screen's focus stays on "Ok". Typed on the session's
-# keyboard, or by wtype (a keyboard that brings its own keymap).
+# type_into_box MODE TEXT [wtype]: into the password box of the lock screen on FORM_OUTPUT.
+# The box is clicked first, but for the screen-saver lock's first prompt: opened by pointer
+# moves, it is typed into without a click, as a person whose pointer moves but cannot click
+# does. After a password was checked the focus stays on "Ok" (both lock screens), so the box
+# is clicked then. Typed on the session's keyboard, or by wtype (a keyboard that brings its
+# own keymap).
+OK_PRESSED=
 type_into_box() {
   local mode=$1 text=$2 typist=${3:-keyboard}
   [ "$mode" = b ] && open_prompt "$FORM_OUTPUT"
-  pointer_to_middle "$FORM_OUTPUT"
-  wl_click
+  if [ "$mode" = a ] || [ "$OK_PRESSED" = "$mode" ]; then
+    pointer_to_middle "$FORM_OUTPUT"
+    wl_click
+  fi
   BOX_BEFORE=$(box_dark_pixels)
   if [ "$typist" = wtype ]; then wl_wtype "$text"; else wl_type "$text"; fi
 }
@@ -199,8 +204,9 @@ type_into_box() {
 press_ok() {
   wl_key Tab
   wl_key Return
+  OK_PRESSED=$1
 }
 type_password() {
   type_into_box "$@"
-  press_ok
+  press_ok "$1"
 }
