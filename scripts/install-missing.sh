@@ -4,7 +4,8 @@
 #   --as NAME    how its messages start (default: install-missing)
 #   --status N   the exit status when packages are missing and cannot be installed (default 1;
 #                77 lets CTest report a suite as skipped)
-# Installs as root, or through sudo when sudo needs no password; it never waits on a prompt.
+# Installs as root, or through sudo when sudo needs no password; it never waits on a prompt. Another
+# apt or dpkg at work (a second build, the system's own updates) is waited for, not failed on.
 set -euo pipefail
 
 name=install-missing
@@ -35,5 +36,9 @@ else
 fi
 echo "$name: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq >&2
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+# Two of our own installs at once take turns; apt waits up to ten minutes for anyone else's lock.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+exec 8>/tmp/karvelo98-install-missing.lock
+flock 8
+"${sudo[@]}" apt-get "${wait_lock[@]}" update -qq >&2
+"${sudo[@]}" apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" >&2

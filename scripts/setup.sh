@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/setup.sh [build|package|test]   (default: test). The Windows cross build and its
-# Wine test install their own toolchain and Wine (scripts/build-windows.sh, tests/e2e/wine/run.sh).
+# Usage: scripts/setup.sh [build|package|test]   (default: test). `test` installs everything any
+# test needs before the first one runs, the Windows cross toolchain and Wine included, and makes
+# the Debian 13 root of the Wayland lock suites (a test that installed lazily could meet another
+# apt at work midway).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -20,7 +22,8 @@ package_packages=(dpkg-dev file)
 test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils x11-xkb-utils util-linux imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
   sway xwayland wev wtype grim
-  debootstrap libwayland-dev libxkbcommon-dev)
+  debootstrap wget libwayland-dev libxkbcommon-dev
+  mingw-w64 wine wine64)
 
 case "$what" in
   build) "$here/install-missing.sh" --as setup "${build_packages[@]}" ;;
@@ -31,6 +34,8 @@ case "$what" in
     # its major version names the package.
     clang_major=$(clang -dumpversion | cut -d. -f1)
     "$here/install-missing.sh" --as setup "libclang-rt-$clang_major-dev"
+    # Made once and kept; where it cannot be made here (not root, no mirror) the suites skip.
+    "$here/../tests/e2e/wayland_lock/make_root.sh" >/dev/null || [ $? -eq 77 ]
     ;;
   *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
 esac
