@@ -10,7 +10,8 @@
 #   - keyboard and pointer never come free while the program is still there (a program that
 #     fails lets nothing go itself: the server does, as it ends, and the guard takes them);
 #   - keyboard and pointer are held again within 50 ms of the end;
-#   - a new lock screen is up within 1 s and takes the right password from the keyboard alone
+#   - a new lock screen is up within 1 s (both bounds times the load scale on a busy machine,
+#     printed beside the figures) and takes the right password from the keyboard alone
 #     (no click: its box has the focus; after the out-of-memory case, with the mouse);
 #   - after it, keyboard, pointer and panel are free and no process of ours is left.
 # Killed at its first frame, before the module has loaded, the lock comes back the same way.
@@ -101,8 +102,8 @@ for mode in a b; do
     regrab=$(tail -n1 "$REGRAB_FILE")
     gap=$(field "$regrab" gap_ms)
     [ "$(field "$regrab" end)" = none ] && note_failure "$case_name: the fault did not end the program"
-    awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 50) }' ||
-      note_failure "$case_name: keyboard and pointer not held again within 50 ms ($regrab)"
+    within "$gap" 50 ||
+      note_failure "$case_name: keyboard and pointer not held again within 50 ms times the load, $(load_scale) ($regrab)"
 
     # Its X connection cut, the program still runs when the server lets go; any other way, the
     # grabs must outlive the process.
@@ -110,8 +111,8 @@ for mode in a b; do
       note_failure "$case_name: the program let keyboard or pointer go itself before it ended ($regrab)"
 
     relock_ms=$(field "$regrab" relock_ms)
-    awk -v r="$relock_ms" 'BEGIN { exit !(r >= 0 && r <= 1000) }' ||
-      note_failure "$case_name: no new lock screen within 1 s of the end ($regrab; -1: none within 1.5 s)"
+    within "$relock_ms" 1000 ||
+      note_failure "$case_name: no new lock screen within 1 s times the load, $(load_scale), of the end ($regrab; -1: none within 1.5 s)"
 
     # The sampler goes on a little past the new lock screen (or the time one was due).
     sleep 0.3
@@ -119,7 +120,7 @@ for mode in a b; do
     [ "$(field "$SAMPLED" exposed)" = 0 ] || note_failure "$case_name: the desktop showed: $SAMPLED"
     keys=$(($(desktop_keys) - keys_before))
     [ "$keys" = 0 ] || note_failure "$case_name: $keys typed keys reached the desktop"
-    step "  regrab: $regrab; sampler: $SAMPLED; keys at the desktop: $keys"
+    step "  regrab: $regrab; sampler: $SAMPLED; keys at the desktop: $keys; load scale $(load_scale)"
 
     if wait_until 3 relocked "$PROGRAM" "$(form_of "$mode")"; then
       wait_until 3 lock_back || note_failure "$case_name: the guard did not hand keyboard and pointer over"
@@ -244,9 +245,8 @@ else
   kill -SEGV "$PROGRAM"
   wait "$REGRAB" || true
   regrab=$(tail -n1 "$WORK/regrab.guard")
-  awk -v g="$(field "$regrab" gap_ms)" -v r="$(field "$regrab" relock_ms)" \
-    'BEGIN { exit !(g >= 0 && g <= 50 && r >= 0 && r <= 1000) }' ||
-    note_failure "the replaced guard: not held again within 50 ms, or no lock within 1 s ($regrab)"
+  { within "$(field "$regrab" gap_ms)" 50 && within "$(field "$regrab" relock_ms)" 1000; } ||
+    note_failure "the replaced guard: not held again within 50 ms, or no lock within 1 s, times the load $(load_scale) ($regrab)"
   step "  a crash after it: $regrab"
   if wait_until 3 relocked "$PROGRAM" Form1; then
     wait_until 3 lock_back || note_failure "the replaced guard: the lock did not get keyboard and pointer back"

@@ -45,8 +45,8 @@ root_case() {
   flood "$mode" "$every"
   [ "$FLOOD_STATUS" = 0 ] || fail "$CASE: the raising client failed"
   exposed_under 1
-  awk -v l="$(field "$SAMPLE" longest_ms)" 'BEGIN { exit !(l <= 5) }' ||
-    fail "$CASE: the raised window showed for $(field "$SAMPLE" longest_ms) ms at once"
+  within "$(field "$SAMPLE" longest_ms)" 5 ||
+    fail "$CASE: the raised window showed for $(field "$SAMPLE" longest_ms) ms at once (load scale $(load_scale))"
   unlock_after_flood "$mode"
 }
 

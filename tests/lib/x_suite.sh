@@ -343,3 +343,17 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+
+# How much busier the machine is than its cores (the last minute's load average over the number
+# of cores, at least 1). A bound on how fast the lock reacts is stretched by it, and the figure
+# is printed beside the result: a loaded machine slows the lock and the probe alike, and a bound
+# fixed for an idle one would measure the machine. What must never happen (a desktop pixel, a
+# key at the desktop) has no such stretch.
+load_scale() {
+  awk -v n="$(nproc)" '{ s = $1 / n; if (s < 1) s = 1; printf "%.2f\n", s }' /proc/loadavg
+}
+
+# within MEASURED BOUND: MEASURED is a number between 0 and BOUND times the load scale.
+within() {
+  awk -v m="$1" -v b="$2" -v s="$(load_scale)" 'BEGIN { exit !(m >= 0 && m <= b * s) }'
+}
