@@ -155,6 +155,10 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # its libraries (FLTK and what it needs) are in Depends. CPack adds an ldconfig call to
 # postinst and postrm for any shared object under /usr/lib, the private module included: the
 # one maintainer script content in the package (README, "Packaging").
+# libsystemd is loaded only when a refused lock is handed to the desktop's own lock through
+# logind, so no binary links it and dpkg-shlibdeps cannot see it: named here (Debian's libsystemd0
+# has kept its soname since it began).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0")
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${KARVELO_PACKAGE_DESCRIPTION}")
 include(CPack)

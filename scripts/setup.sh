@@ -9,21 +9,24 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 what=${1:-test}
 # The second line: the Wayland lock's client library and protocol generator, the protocols'
-# XML, keymaps, and the drawing of its lock screens.
+# XML, keymaps, and the drawing of its lock screens; sd-bus's header for the hand-over to a
+# desktop's own lock through logind (libsystemd itself is loaded only then).
 build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev libx11-xcb-dev libxext-dev fonts-liberation
-  libwayland-dev wayland-protocols libxkbcommon-dev libcairo2-dev libpango1.0-dev)
+  libwayland-dev wayland-protocols libxkbcommon-dev libcairo2-dev libpango1.0-dev libsystemd-dev)
 # Making the .deb: dpkg-shlibdeps works out its dependencies, CPack finds the binaries with file.
 package_packages=(dpkg-dev file)
 # The tests also check the package (lintian, the menu entry, the man page) and lock from an idle
 # timer, a lock daemon and under a desktop panel (xautolock, xss-lock, tint2), under a compositor
 # (picom, xcompmgr), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
 # real compositor (sway headless with XWayland; wev, wtype and grim), and make the Debian 13 root
-# whose compositors offer the session lock (debootstrap; its virtual mouse and keyboard are a Wayland client).
+# whose compositors offer the session lock (debootstrap; its virtual mouse and keyboard are a Wayland client),
+# and stand in for logind on a bus of their own (dbus, python3-dbusmock).
 test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils x11-xkb-utils util-linux imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
   sway xwayland wev wtype grim
   debootstrap wget libwayland-dev libxkbcommon-dev
-  mingw-w64 wine wine64)
+  mingw-w64 wine wine64
+  dbus python3-dbusmock)
 
 case "$what" in
   build) "$here/install-missing.sh" --as setup "${build_packages[@]}" ;;

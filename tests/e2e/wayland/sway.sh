@@ -8,7 +8,10 @@
 #   nothing of it is left; what is typed next reaches the Wayland window;
 # - "I'm done" in the options dialog shows the box, and the dialog stays up and working;
 # - the ready window's double-click with Auto-Start shows the box, and the ready window stays
-#   as it was (closing it ends the program, as before the double-click).
+#   as it was (closing it ends the program, as before the double-click);
+# - where logind is there (python3-dbusmock's stand-in), a refused lock hands the caller's
+#   session to the desktop's own lock (its Lock called), the box and stderr say so, and the
+#   status is still 69; elsewhere nothing is asked of logind and nothing was locked.
 # On a plain Xvfb the same lines still lock with WAYLAND_DISPLAY and XDG_SESSION_TYPE=wayland
 # set (the X server is no XWayland), and with no X server at all an auto-start lock line ends
 # at once with status 69.
@@ -16,15 +19,22 @@
 # Needs KARVELO and X_PROBE (CTest sets them); exits 77 (skipped) only when sway cannot run here.
 # shellcheck source=../../lib/x_suite.sh
 source "$(dirname "$0")/../../lib/x_suite.sh"
+# shellcheck source=../../lib/logind_mock.sh
+source "$(dirname "$0")/../../lib/logind_mock.sh"
+# No logind unless a case starts its stand-in: nothing to hand a session to.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/karvelo-e2e-no-bus
 
 REFUSED=69
-# refusal_line SIGN [asked]: "asked" when the program could ask the compositor (WAYLAND_DISPLAY
-# set, and the Wayland module built): Debian 12's sway offers no session lock, and the line says so.
+# refusal_line SIGN [asked] [handed]: "asked" when the program could ask the compositor
+# (WAYLAND_DISPLAY set, and the Wayland module built): Debian 12's sway offers no session lock,
+# and the line says so; "handed" when logind took the session for the desktop's own lock.
 refusal_line() {
-  local offers=
+  local offers= outcome="nothing was locked"
   [ "${2:-}" = asked ] && [ -f "$(dirname "$KARVELO")/karvelo98-wayland.so" ] &&
     offers=" whose compositor offers no session-lock protocol (ext-session-lock-v1)"
-  echo "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session ($1)$offers, where an X program can neither hold the keyboard and the pointer nor cover the desktop's own windows; nothing was locked"
+  [ "${3:-}" = handed ] &&
+    outcome="it was locked with the desktop's own lock screen instead, which the desktop's own password ends"
+  echo "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session ($1)$offers, where an X program can neither hold the keyboard and the pointer nor cover the desktop's own windows; $outcome"
 }
 BY_SERVER="the X server is XWayland: its screens are XWAYLAND outputs"
 
@@ -52,6 +62,17 @@ status=0
 err=$(env -u DISPLAY WAYLAND_DISPLAY=wayland-0 "$KARVELO" '\pw\Hi\a' 2>&1 >/dev/null) || status=$?
 [ "$status" = "$REFUSED" ] || fail "with no X server the line ended with status $status, not $REFUSED"
 [ "$err" = "$(refusal_line "WAYLAND_DISPLAY is set and no X server answers")" ] || fail "with no X server it said: $err"
+
+step "no X server, logind there: the session goes to the desktop's own lock, the status still says no"
+start_logind_mock
+status=0
+err=$(env -u DISPLAY WAYLAND_DISPLAY=wayland-0 DBUS_SYSTEM_BUS_ADDRESS="$LOGIND_BUS" XDG_SESSION_ID="$LOGIND_SESSION" \
+  "$KARVELO" '\pw\Hi\a' 2>&1 >/dev/null) || status=$?
+[ "$status" = "$REFUSED" ] || fail "handed to logind, the line ended with status $status, not $REFUSED"
+[ "$err" = "$(refusal_line "WAYLAND_DISPLAY is set and no X server answers" "" handed)" ] ||
+  fail "handed to logind, it said: $err"
+logind_locked "$LOGIND_SESSION" || fail "logind was not asked to lock session $LOGIND_SESSION: $(cat "$LOGIND_LOG")"
+step "  logind: $(grep -E ' (GetSession|Lock)( |$)' "$LOGIND_LOG" | cut -d' ' -f2- | xargs)"
 unset DISPLAY
 
 # --- the session: an unprivileged user, sway headless, XWayland, wev -----------------
@@ -98,7 +119,8 @@ exec sh $SESSION/home/announce.sh
 EOF
 [ ${#AS_USER[@]} -eq 0 ] || chown -R "$E2E_USER:" "$SESSION"
 
-user_env=(env -i PATH="$PATH" HOME="$SESSION/home" XDG_RUNTIME_DIR="$SESSION/run" LANG=C.UTF-8)
+user_env=(env -i PATH="$PATH" HOME="$SESSION/home" XDG_RUNTIME_DIR="$SESSION/run" LANG=C.UTF-8
+  DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS")
 "${AS_USER[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   sway -c "$SESSION/home/config" >"$WORK/sway.log" 2>&1 &
 SWAY_PID=$!
@@ -211,6 +233,25 @@ for mode in a b; do
   [ "$(grep -c . "$err")" = 1 ] || note_failure "$case_name: stderr has more than the refusal: $(cat "$err")"
   typed_reached_wev "typed$mode" || note_failure "$case_name: what was typed afterwards did not reach wev"
 done
+
+# --- the same line where logind is there: handed to the desktop's own lock ----------------
+
+case_name="auto-start line with logind there"
+step "$case_name"
+start_logind_mock "${AS_USER[@]}"
+err="$WORK/err.logind"
+"${AS_USER[@]}" "${user_env[@]}" DISPLAY="$XDISPLAY" WAYLAND_DISPLAY="$WAYLAND_DISPLAY_NAME" XDG_SESSION_TYPE=wayland \
+  DBUS_SYSTEM_BUS_ADDRESS="$LOGIND_BUS" XDG_SESSION_ID="$LOGIND_SESSION" KARVELO_DEFAULT_PASSWORD=karvelo \
+  "$KARVELO" '\pw\Hi\a' >>"$LOG" 2>"$err" &
+KARVELO_PID=$!
+PIDS+=("$KARVELO_PID")
+wait_until 10 box_up || fail "$case_name: no message box came up"
+wait_until 5 grep -qxF "$(refusal_line "$BY_SERVER" asked handed)" "$err" || note_failure "$case_name: stderr says: $(cat "$err")"
+logind_locked "$LOGIND_SESSION" || note_failure "$case_name: logind was not asked to lock session $LOGIND_SESSION"
+check_nothing_locked "$case_name" box-logind
+in_session wtype -s 100 -k Return
+expect_exit "$case_name" "$REFUSED"
+wait_until 5 none_in_session || note_failure "$case_name: processes are left: $(ours_in_session)"
 
 # --- the options dialog's "I'm done" --------------------------------------------------------
 

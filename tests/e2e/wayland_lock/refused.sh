@@ -2,7 +2,9 @@
 # Another locker (swaylock) holds the session: the program refuses visibly, for both lock
 # screens: status 69, one line on stderr, nothing of it left, and swaylock's lock untouched.
 # First the same line locks and ends while the session is free, so that the refusal is the
-# other locker's doing and not a refusal of every Wayland session.
+# other locker's doing and not a refusal of every Wayland session. Where the compositor offers
+# the session lock nothing is asked of logind (a stand-in on a bus of its own listens), neither
+# for the lock nor for the refusal: the session is not handed to the desktop's own lock.
 # Usage: refused.sh sway|labwc PROGRAM
 # Exits 77 (skipped) when the Debian 13 root cannot be made or the compositor cannot run here.
 # shellcheck source=compositor.sh
@@ -11,8 +13,12 @@ source "$(dirname "$0")/compositor.sh"
 KARVELO=$2
 # shellcheck source=program.sh
 source "$WL_LIB_DIR/program.sh"
+# shellcheck source=../../lib/logind_mock.sh
+source "$WL_LIB_DIR/../../lib/logind_mock.sh"
 
 wl_start "$1" --outputs 2
+start_logind_mock
+WL_CLIENT_ENV+=(DBUS_SYSTEM_BUS_ADDRESS="$LOGIND_BUS" XDG_SESSION_ID="$LOGIND_SESSION")
 FORM_OUTPUT=$(wl_outputs | head -n 1)
 
 step "the session free: the line locks"
@@ -45,6 +51,8 @@ for mode in a b; do
   alive "$SWAYLOCK_PID" || note_failure "$case_name: swaylock ended"
   wl_every_output 00ff00 || note_failure "$case_name: swaylock's lock is not on every output any more"
 done
+
+logind_asked && note_failure "logind was asked where the compositor offers the session lock: $(grep -E ' (GetSession|Lock)' "$LOGIND_LOG")"
 
 wl_stop
 finish_suite

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forms/posix/desktop_lock.h"
 #include "forms/x11/launch/command_line.h"
 #include "forms/x11/launch/descriptor_arguments.h"
 #include "forms/x11/launch/early_cover.h"
@@ -82,10 +83,12 @@ int karvelo::platformMain(int argc, char** argv) {
     const forms::x11::SessionEnvironment environment = forms::x11::sessionEnvironment();
     if (!display) {
         // A Wayland session without XWayland: nothing to show a box on, so the refusal is said
-        // on stderr alone.
+        // on stderr alone. The session goes to the desktop's own lock where logind takes it; the
+        // status still says that this program's lock did not run.
         const auto sign = forms::x11::waylandSession(nullptr, environment);
         if (forms::x11::autoStartLocks(commandLine) && sign != forms::x11::WaylandSign::NoSign) {
-            forms::x11::sayLockRefused(sign, noSessionLock);
+            const bool desktopLocked = forms::posix::lockWithDesktopsOwnLock() == forms::posix::DesktopLock::Locked;
+            forms::x11::sayLockRefused(sign, noSessionLock, desktopLocked);
             return forms::x11::kExitWaylandSession;
         }
         // A process out of descriptors fails here first: that is the reason worth saying.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/posix/desktop_lock.h"
 #include "forms/x11/x11_backend.h"
 #include "lock/lock_screen.h"
 
@@ -13,12 +14,13 @@ bool isLockScreen(const Form& form) { return lock::isShownLockScreen(form); }
 LockRefusal::LockRefusal(X11Backend& backend, Engine& engine, WaylandSign why, bool noSessionLock)
     : backend_(backend), engine_(engine), why_(why), noSessionLock_(noSessionLock) {}
 
-std::string LockRefusal::boxText(WaylandSign why, bool noSessionLock) {
+std::string LockRefusal::boxText(WaylandSign why, bool noSessionLock, bool desktopLocked) {
     return std::string("This desktop cannot be locked by Karvelo 98.\n\n") + "It is a Wayland session (" +
            waylandSignText(why) + ")" + (noSessionLock ? kNoSessionLockText : "") +
            ". Without that, Karvelo 98 is an X program there: it cannot take the keyboard and the pointer "
-           "from the other programs or cover their windows, so its lock screen would only look locked.\n\n"
-           "Nothing was locked. Lock this desktop with its own screen locker.";
+           "from the other programs or cover their windows, so its lock screen would only look locked.\n\n" +
+           (desktopLocked ? forms::posix::kDesktopLockText
+                          : "Nothing was locked. Lock this desktop with its own screen locker.");
 }
 
 std::vector<Form*> LockRefusal::forms() const {
@@ -40,7 +42,9 @@ void LockRefusal::beforeSync() {
         return;
     }
     putBack();
-    sayLockRefused(why_, noSessionLock_);
+    // Each lock asked for is handed over, once, before it is said.
+    if (!boxDue_) desktopLocked_ = forms::posix::lockWithDesktopsOwnLock() == forms::posix::DesktopLock::Locked;
+    sayLockRefused(why_, noSessionLock_, desktopLocked_);
     if (!boxDue_) {
         boxDue_ = true;
         box_.armAt(DueTimer::Clock::now());
@@ -85,7 +89,7 @@ void LockRefusal::showBox() {
     const std::vector<Form*> all = forms();
     const bool nothingElse =
         std::none_of(all.begin(), all.end(), [](const Form* f) { return f->loaded() && f->visible(); });
-    backend_.messageBox(engine_.title(), boxText(why_, noSessionLock_));
+    backend_.messageBox(engine_.title(), boxText(why_, noSessionLock_, desktopLocked_));
     boxDue_ = false;
     if (!nothingElse) return;
     // A program that shows nothing would neither lock nor end: it ends, the box once closed

@@ -4,8 +4,10 @@
 // looked at: a lock screen they showed is taken back before it reaches the screen, and the
 // forms are put back as they were shown at the sync before (which windows show, the marks in
 // the forms' tags), so the options dialog or the ready window stays up, unlocked, as it was.
-// Then a message box says why, and the same goes to stderr. A start that had nothing else to
-// show (an auto-start line) ends once the box is closed, with its own exit status.
+// The session is handed to the desktop's own lock through logind, where logind takes it: the
+// person asked for a locked machine. Then a message box says why and what was locked, and the
+// same goes to stderr. A start that had nothing else to show (an auto-start line) ends once the
+// box is closed, with its own exit status (this program's lock did not run).
 #include <string>
 #include <vector>
 
@@ -29,8 +31,8 @@ public:
     // A lock was refused with nothing else of the program's to show: the program ended for it.
     bool endedStart() const { return endedStart_; }
 
-    // What the box says.
-    static std::string boxText(WaylandSign why, bool noSessionLock = false);
+    // What the box says; desktopLocked: the desktop's own lock took the session.
+    static std::string boxText(WaylandSign why, bool noSessionLock = false, bool desktopLocked = false);
 
 private:
     struct Shown {
@@ -56,6 +58,8 @@ private:
     DueTimer box_{[this] { showBox(); }};
     bool boxDue_ = false;
     bool endedStart_ = false;
+    // The last refused lock went to the desktop's own lock.
+    bool desktopLocked_ = false;
 };
 
 }  // namespace forms::x11

@@ -45,12 +45,15 @@ const char* waylandSignText(WaylandSign sign) {
     return "";
 }
 
-void sayLockRefused(WaylandSign sign, bool noSessionLock) {
+void sayLockRefused(WaylandSign sign, bool noSessionLock, bool desktopLocked) {
     std::fprintf(stderr,
                  "karvelo98: this desktop cannot be locked by karvelo98: it is a Wayland session (%s)%s, where an X "
                  "program can neither hold the keyboard and the pointer nor cover the desktop's own windows; "
-                 "nothing was locked\n",
-                 waylandSignText(sign), noSessionLock ? kNoSessionLockText : "");
+                 "%s\n",
+                 waylandSignText(sign), noSessionLock ? kNoSessionLockText : "",
+                 desktopLocked ? "it was locked with the desktop's own lock screen instead, which the desktop's own "
+                                 "password ends"
+                               : "nothing was locked");
 }
 
 }  // namespace forms::x11

@@ -34,7 +34,8 @@ SessionEnvironment sessionEnvironment();
 const char* waylandSignText(WaylandSign sign);
 // The line said on standard error each time a lock is refused. noSessionLock: the compositor
 // was asked and offers no session lock, with which the program locks a Wayland session itself.
-void sayLockRefused(WaylandSign sign, bool noSessionLock = false);
+// desktopLocked: the session was handed to the desktop's own lock instead (posix/desktop_lock.h).
+void sayLockRefused(WaylandSign sign, bool noSessionLock = false, bool desktopLocked = false);
 // What is said of such a compositor, to follow "it is a Wayland session (...)".
 inline constexpr const char* kNoSessionLockText = " whose compositor offers no session-lock protocol (ext-session-lock-v1)";
 
