@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The lock that cannot be started again, on two outputs: the program and each program the guard
+# starts again killed (SIGKILL) right after its lock is back, four times in a row. Then the
+# guard's last resort locks the session itself:
+# - every output shows its prompt (its grey ground, the line and the box), none the desktop;
+# - what is typed shows as marks in the box on every output; a wrong password ends nothing;
+# - killed itself, it comes back;
+# - the right password, typed from the keyboard alone, ends it: the desktop comes back and no
+#   process of ours is left.
+# Usage: last_resort.sh sway|labwc PROGRAM
+# Exits 77 (skipped) when the Debian 13 root cannot be made or the compositor cannot run here.
+# shellcheck source=compositor.sh
+source "$(dirname "$0")/compositor.sh"
+[ $# -eq 2 ] || fail "usage: $0 sway|labwc PROGRAM"
+KARVELO=$2
+# shellcheck source=program.sh
+source "$WL_LIB_DIR/program.sh"
+
+# The last resort's ground (forms/wayland/last_resort/prompt_scene.h).
+GROUND=303030
+
+# The last resort's own process.
+last_resort_pid() {
+  local pid
+  for pid in $(our_processes); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = karvelo98-last- ] && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+# Dark pixels in the middle of the box (300 x 20 of its 320 x 32) on OUTPUT's screenshot: the marks.
+marks_in_box() {
+  local OX OY OW OH
+  wl_output_box "$2"
+  convert "$1" -crop "300x20+$((OW / 2 - 150))+$((OH / 2 - 10))" +repage -colorspace Gray -threshold 50% -negate \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# Every output shows the prompt: no desktop, mostly the ground, a bright box and line. With
+# MARKS (more or none), the box on every output holds marks, or none.
+last_resort_shown() {
+  local marks=${1:-} output count
+  shoot_outputs || { LOCK_SEEN="no screenshot"; return 1; }
+  for output in "${!SHOT[@]}"; do
+    LOCK_SEEN="$output: $(wl_desktop_pixels "${SHOT[$output]}") desktop pixels, mostly $(wl_dominant "${SHOT[$output]}"), $(bright_pixels "${SHOT[$output]}") bright"
+    [ "$(wl_desktop_pixels "${SHOT[$output]}")" = 0 ] || return 1
+    [ "$(wl_dominant "${SHOT[$output]}")" = "$GROUND" ] || return 1
+    [ "$(bright_pixels "${SHOT[$output]}")" -ge 5000 ] || return 1
+    count=$(marks_in_box "${SHOT[$output]}" "$output")
+    LOCK_SEEN+=", $count dark in the box"
+    case $marks in
+      more) [ "$count" -ge 200 ] || return 1 ;;
+      none) [ "$count" -le 10 ] || return 1 ;;
+    esac
+  done
+}
+# Lock screen a is up, of a program other than OLD.
+relocked() { local pid; lock_shown a && pid=$(program_pid) && [ "$pid" != "$1" ]; }
+
+wl_start "$1" --outputs 2
+step "four quick deaths"
+start_lock a
+expect_locked a "the first lock"
+for death in 1 2 3 4; do
+  PROGRAM=$(program_pid) || fail "death $death: no program process"
+  kill -KILL "$PROGRAM"
+  wait_until 30 gone "$PROGRAM" || fail "death $death: the program outlived SIGKILL"
+  [ "$death" = 4 ] && break
+  wait_until 30 relocked "$PROGRAM" ||
+    fail "death $death: the lock did not come back within 30 s (on the screen: $LOCK_SEEN; program: $(program_pid || echo none))"
+done
+
+step "the last resort"
+wait_until 30 last_resort_shown none ||
+  fail "no last resort on every output within 30 s after the fourth death ($LOCK_SEEN); processes: $(our_processes | xargs)"
+cp "${SHOT[@]}" "$WORK/" 2>/dev/null || true
+HELPER=$(last_resort_pid) || fail "the last resort shows, but no process of ours shows it"
+
+step "a wrong password"
+wl_type "$WRONG"
+wait_until 10 last_resort_shown more || note_failure "what was typed shows no marks in the box on every output ($LOCK_SEEN)"
+wl_key Return
+# Checked at once (the first wrong guesses wait for nothing): the box is empty again.
+wait_until 10 last_resort_shown none || note_failure "the box did not empty after a wrong password ($LOCK_SEEN)"
+sleep 1
+last_resort_shown || note_failure "a wrong password ended the last resort ($LOCK_SEEN)"
+alive "$HELPER" || note_failure "the last resort ended after a wrong password"
+
+step "the last resort killed"
+kill -KILL "$HELPER"
+wait_until 10 gone "$HELPER" || fail "the last resort outlived SIGKILL"
+back_again() { local pid; pid=$(last_resort_pid) && [ "$pid" != "$HELPER" ] && last_resort_shown none; }
+wait_until 30 back_again || fail "the last resort did not come back after it was killed ($LOCK_SEEN)"
+
+step "the right password"
+wl_type "$PASSWORD"
+wl_key Return
+wait_until 20 none_of_ours_left || note_failure "processes left after the right password: $(our_processes | xargs)"
+wait_until 20 wl_desktop_shown || note_failure "the desktop did not come back after the right password"
+grep -q "asks for the password on every output" "$ERR" || note_failure "the guard did not say it locks the session itself: $(cat "$ERR")"
+end_our_processes
+wait "$KARVELO_PID" 2>/dev/null || true
+
+wl_stop
+finish_suite
