@@ -52,8 +52,10 @@ last_resort_shown() {
     esac
   done
 }
-# Lock screen a is up, of a program other than OLD.
-relocked() { local pid; lock_shown a && pid=$(program_pid) && [ "$pid" != "$1" ]; }
+# The guard has said N times that a restarted lock is back (its stderr is the program's). Read
+# from the guard rather than from screenshots: a restarted lock that held 10 s would count as
+# having worked, and screenshots under load take seconds.
+back_times() { [ "$(grep -c 'the lock is back' "$ERR")" -ge "$1" ]; }
 
 wl_start "$1" --outputs 2
 step "four quick deaths"
@@ -64,14 +66,14 @@ for death in 1 2 3 4; do
   kill -KILL "$PROGRAM"
   wait_until 30 gone "$PROGRAM" || fail "death $death: the program outlived SIGKILL"
   [ "$death" = 4 ] && break
-  wait_until 30 relocked "$PROGRAM" ||
-    fail "death $death: the lock did not come back within 30 s (on the screen: $LOCK_SEEN; program: $(program_pid || echo none))"
+  wait_until 30 back_times "$death" || fail "death $death: the lock did not come back within 30 s: $(cat "$ERR")"
 done
 
 step "the last resort"
 wait_until 30 last_resort_shown none ||
   fail "no last resort on every output within 30 s after the fourth death ($LOCK_SEEN); processes: $(our_processes | xargs)"
-cp "${SHOT[@]}" "$WORK/" 2>/dev/null || true
+# Kept for a person to look at where asked (KARVELO_SHOTS: a folder).
+[ -n "${KARVELO_SHOTS:-}" ] && cp "${SHOT[@]}" "$KARVELO_SHOTS/"
 HELPER=$(last_resort_pid) || fail "the last resort shows, but no process of ours shows it"
 
 step "a wrong password"

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 
 namespace forms::guard {
 namespace {
+// How long a helper that said its word may take to end.
+constexpr int kEndingGraceMs = 1000;
 
 // The helper's path: beside the guard's own executable.
 bool helperPath(char* out, std::size_t size) {
@@ -84,6 +87,7 @@ bool LastResortHelper::start(const lock::HeldLock& secret) {
         close(pair[0]);
         return false;
     }
+    pid_ = pid;
     socket_ = pair[0];
     return true;
 }
@@ -98,10 +102,26 @@ int LastResortHelper::read() {
     return -1;
 }
 
+LastResortHelper::~LastResortHelper() {
+    if (socket_ >= 0) close(socket_);
+}
+
 void LastResortHelper::forget() {
     if (socket_ >= 0) close(socket_);
-    // Once its word is said it ends by itself (the guard's loop reaps it, as every child).
     socket_ = -1;
+    if (pid_ <= 0) return;
+    // Its word said, it ends at once; the guard's loop reaps one that ended without a word.
+    for (int i = 0; i < kEndingGraceMs; ++i) {
+        const pid_t got = waitpid(pid_, nullptr, WNOHANG);
+        if (got == pid_ || (got < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return;
+        }
+        usleep(1000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 }  // namespace forms::guard

@@ -2,6 +2,8 @@
 // The session lock guard's side of its last resort (last_resort_word.h): the helper started
 // beside the guard with the held lock, and its one word read back. Plain C library calls only:
 // it is built into the guard, which links no C++ runtime.
+#include <sys/types.h>
+
 #include "lock/held_lock.h"
 
 namespace forms::guard {
@@ -9,7 +11,9 @@ namespace forms::guard {
 class LastResortHelper {
 public:
     LastResortHelper() = default;
-    ~LastResortHelper() { forget(); }
+    // A helper still running is left running: it holds the session and takes the password
+    // without the guard.
+    ~LastResortHelper();
     LastResortHelper(const LastResortHelper&) = delete;
     LastResortHelper& operator=(const LastResortHelper&) = delete;
 
@@ -20,10 +24,12 @@ public:
     int fd() const { return socket_; }
     // Its word; 0 while it has said nothing and lives; -1 once it ended without one.
     int read();
-    // The helper is no longer listened to (it has said its word or ended).
+    // The helper is no longer listened to (it has said its word or ended). One that said its
+    // word is waited for (it ends right after; ended if it does not): none is left behind.
     void forget();
 
 private:
+    pid_t pid_ = -1;
     int socket_ = -1;
 };
 
