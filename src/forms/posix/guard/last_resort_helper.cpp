@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms/posix/guard/handed_descriptors.h"
 #include "forms/posix/guard/last_resort_word.h"
 
 namespace forms::guard {
@@ -68,19 +69,8 @@ bool LastResortHelper::start(const lock::HeldLock& secret) {
     std::snprintf(guardText, sizeof guardText, "%d", pair[1]);
     char* const args[] = {path, const_cast<char*>("--lock-fd"), recordText, const_cast<char*>("--guard-fd"),
                           guardText, nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        fcntl(record, F_SETFD, 0);
-        fcntl(pair[1], F_SETFD, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        execv(path, args);
-        _exit(127);
-    }
+    const int told[] = {record, pair[1]};
+    const pid_t pid = startWithDescriptors(path, args, told, 2);
     close(record);
     close(pair[1]);
     if (pid < 0) {

@@ -10,24 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "forms/posix/guard/handed_descriptors.h"
 #include "forms/wayland/last_resort/last_resort_lock.h"
 #include "lock/lock_record.h"
 #include "lock/secret_memory.h"
 
 namespace {
-
-bool parseFd(const char* text, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 0 || value > INT_MAX) return false;
-    out = static_cast<int>(value);
-    return fcntl(out, F_GETFD) >= 0;
-}
 
 // The lock from the guard's memory file, into secret memory; the file is closed.
 bool readLock(int fd, lock::HeldLock& held) {
@@ -59,8 +50,8 @@ int main(int argc, char** argv) {
     // Before the lock and its password are read: no core file, no reading of this memory by others.
     lock::keepProcessPrivate();
     int lockFd = -1, guardFd = -1;
-    if (argc != 5 || std::strcmp(argv[1], "--lock-fd") != 0 || !parseFd(argv[2], lockFd) ||
-        std::strcmp(argv[3], "--guard-fd") != 0 || !parseFd(argv[4], guardFd)) {
+    if (argc != 5 || std::strcmp(argv[1], "--lock-fd") != 0 || !forms::guard::parseDescriptor(argv[2], lockFd) ||
+        std::strcmp(argv[3], "--guard-fd") != 0 || !forms::guard::parseDescriptor(argv[4], guardFd)) {
         std::fputs("karvelo98-last-resort: started by karvelo98-guard only\n", stderr);
         return 2;
     }
