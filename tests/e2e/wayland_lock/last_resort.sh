@@ -37,13 +37,16 @@ marks_in_box() {
 # Every output shows the prompt: no desktop, mostly the ground, a bright box and line. With
 # MARKS (more or none), the box on every output holds marks, or none.
 last_resort_shown() {
-  local marks=${1:-} output count
+  local marks=${1:-} output count desktop dominant bright
   shoot_outputs || { LOCK_SEEN="no screenshot"; return 1; }
   for output in "${!SHOT[@]}"; do
-    LOCK_SEEN="$output: $(wl_desktop_pixels "${SHOT[$output]}") desktop pixels, mostly $(wl_dominant "${SHOT[$output]}"), $(bright_pixels "${SHOT[$output]}") bright"
-    [ "$(wl_desktop_pixels "${SHOT[$output]}")" = 0 ] || return 1
-    [ "$(wl_dominant "${SHOT[$output]}")" = "$GROUND" ] || return 1
-    [ "$(bright_pixels "${SHOT[$output]}")" -ge 5000 ] || return 1
+    desktop=$(wl_desktop_pixels "${SHOT[$output]}")
+    dominant=$(wl_dominant "${SHOT[$output]}")
+    LOCK_SEEN="$output: $desktop desktop pixels, mostly $dominant"
+    [ "$desktop" = 0 ] && [ "$dominant" = "$GROUND" ] || return 1
+    bright=$(bright_pixels "${SHOT[$output]}")
+    LOCK_SEEN+=", $bright bright"
+    [ "$bright" -ge 5000 ] || return 1
     count=$(marks_in_box "${SHOT[$output]}" "$output")
     LOCK_SEEN+=", $count dark in the box"
     case $marks in
@@ -65,20 +68,24 @@ for death in 1 2 3 4; do
   PROGRAM=$(program_pid) || fail "death $death: no program process"
   kill -KILL "$PROGRAM"
   wait_until 30 gone "$PROGRAM" || fail "death $death: the program outlived SIGKILL"
-  [ "$death" = 4 ] && break
+  [ "$death" = 4 ] && { FOURTH=$(now_us); break; }
   wait_until 30 back_times "$death" || fail "death $death: the lock did not come back within 30 s: $(cat "$ERR")"
 done
 
 step "the last resort"
+wait_until 30 last_resort_pid || fail "no last resort started within 30 s after the fourth death: $(cat "$ERR")"
+step "  started $((($(now_us) - FOURTH) / 1000)) ms after the fourth death"
 wait_until 30 last_resort_shown none ||
   fail "no last resort on every output within 30 s after the fourth death ($LOCK_SEEN); processes: $(our_processes | xargs)"
 # Kept for a person to look at where asked (KARVELO_SHOTS: a folder).
 [ -n "${KARVELO_SHOTS:-}" ] && cp "${SHOT[@]}" "$KARVELO_SHOTS/"
 HELPER=$(last_resort_pid) || fail "the last resort shows, but no process of ours shows it"
+step "  shown on every output $((($(now_us) - FOURTH) / 1000)) ms after it (screenshots included)"
 
 step "a wrong password"
 wl_type "$WRONG"
 wait_until 10 last_resort_shown more || note_failure "what was typed shows no marks in the box on every output ($LOCK_SEEN)"
+[ -n "${KARVELO_SHOTS:-}" ] && for output in "${!SHOT[@]}"; do cp "${SHOT[$output]}" "$KARVELO_SHOTS/marks.$output.png"; done
 wl_key Return
 # Checked at once (the first wrong guesses wait for nothing): the box is empty again.
 wait_until 10 last_resort_shown none || note_failure "the box did not empty after a wrong password ($LOCK_SEEN)"
