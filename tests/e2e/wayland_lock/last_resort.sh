@@ -80,7 +80,7 @@ wait_until 30 last_resort_shown none ||
 # Kept for a person to look at where asked (KARVELO_SHOTS: a folder).
 [ -n "${KARVELO_SHOTS:-}" ] && cp "${SHOT[@]}" "$KARVELO_SHOTS/"
 HELPER=$(last_resort_pid) || fail "the last resort shows, but no process of ours shows it"
-step "  shown on every output $((($(now_us) - FOURTH) / 1000)) ms after it (screenshots included)"
+step "  shown on every output $((($(now_us) - FOURTH) / 1000)) ms after it (screenshots included); its peak RSS $(awk '/^VmHWM/ { print $2 }' "/proc/$HELPER/status") KiB"
 
 step "a wrong password"
 wl_type "$WRONG"
