@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "forms/posix/guard/guard_prompt_text.h"
+
 namespace forms::wayland {
 namespace {
-constexpr const char* kAskLine = "The lock could not be started again. Type the password and press Enter.";
-constexpr const char* kWaitLine = "Checking...";
-constexpr const char* kWrongLine = "Wrong password.";
+using forms::guard::kPromptAskLine;
+using forms::guard::kPromptWaitLine;
+using forms::guard::kPromptWrongLine;
 constexpr double kFontSize = 18;
 constexpr int kBoxWidth = 320;
 constexpr int kBoxHeight = 32;
@@ -36,7 +38,7 @@ void PromptScene::paint(cairo_t* cr, const Rect&, PixelSize size) {
     cairo_select_font_face(cr, "@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, kFontSize);
     rgb(cr, 0xffffff);
-    centred(cr, kAskLine, cx, cy - kBoxHeight);
+    centred(cr, kPromptAskLine, cx, cy - kBoxHeight);
 
     const double left = cx - kBoxWidth / 2.0, top = cy - kBoxHeight / 2.0;
     cairo_rectangle(cr, left, top, kBoxWidth, kBoxHeight);
@@ -51,8 +53,8 @@ void PromptScene::paint(cairo_t* cr, const Rect&, PixelSize size) {
     }
 
     rgb(cr, 0xffffff);
-    if (state_.status == PromptState::Status::Waiting) centred(cr, kWaitLine, cx, cy + kBoxHeight * 1.5);
-    if (state_.status == PromptState::Status::Wrong) centred(cr, kWrongLine, cx, cy + kBoxHeight * 1.5);
+    if (state_.status == PromptState::Status::Waiting) centred(cr, kPromptWaitLine, cx, cy + kBoxHeight * 1.5);
+    if (state_.status == PromptState::Status::Wrong) centred(cr, kPromptWrongLine, cx, cy + kBoxHeight * 1.5);
 }
 
 }  // namespace forms::wayland
