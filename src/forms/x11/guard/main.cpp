@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     lock::keepProcessPrivate();
     int socket = -1;
     const bool sessionLock = argc == 5 && std::strcmp(argv[3], "--session-lock") == 0;
-    if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 || !forms::guard::parseDescriptor(argv[2], socket)) {
+    if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 ||
+        !forms::guard::parseDescriptor(argv[2], socket)) {
         std::fputs("karvelo98-guard: started by karvelo98 only\n", stderr);
         return 2;
     }
