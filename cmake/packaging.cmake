@@ -55,6 +55,8 @@ install(TARGETS karvelo98_program LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR
 # Wayland packages were found to build them.
 if(TARGET karvelo98_wayland)
   install(TARGETS karvelo98_wayland karvelo98_wayland_lock karvelo98_wayland_text LIBRARY DESTINATION ${KARVELO_INSTALL_PARTSDIR})
+  # The guard's own session lock, beside the guard.
+  install(TARGETS karvelo98_last_resort RUNTIME DESTINATION ${KARVELO_INSTALL_PARTSDIR})
 endif()
 if(TARGET karvelo98_guard)
   install(TARGETS karvelo98_guard RUNTIME DESTINATION ${KARVELO_INSTALL_PARTSDIR})

@@ -6,10 +6,11 @@
 # alone: neither the launcher, nor the guard, nor the X11 program module asks for them, so an
 # X session loads none of them. The Wayland lock module (lock lines alone) needs no FLTK, no X
 # library the launcher has not loaded itself, and no pango (its text module loads that once
-# the lock has been asked for).
-# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE WAYLAND_LOCK_MODULE]
+# the lock has been asked for). The guard's last resort on Wayland needs no FLTK, no X library
+# and no pango either.
+# Usage: link_boundary.sh LAUNCHER GUARD PROGRAM_MODULE [WAYLAND_MODULE WAYLAND_LOCK_MODULE [LAST_RESORT]]
 set -u
-launcher=$1 guard=$2 module=$3 wayland=${4:-} wayland_lock=${5:-}
+launcher=$1 guard=$2 module=$3 wayland=${4:-} wayland_lock=${5:-} last_resort=${6:-}
 status=0
 # The C++ runtime's own symbols (the standard library, typeinfo, new and delete, throwing and
 # catching) and FLTK's; the binaries' own C++ functions are fine. A launcher linked against
@@ -98,6 +99,17 @@ if [ -n "$wayland_lock" ]; then
         echo "link_boundary: $wayland_lock holds FLTK symbols"
         status=1
     fi
+fi
+if [ -n "$last_resort" ]; then
+    needs=$(readelf -d "$last_resort" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
+    # The control: it speaks Wayland itself.
+    echo "$needs" | grep -q '^libwayland-client' || { echo "link_boundary: readelf finds no libwayland-client in $last_resort"; exit 1; }
+    for lib in $needs; do
+        case $lib in
+            libfltk*|libX*|libxcb*|libpango*|libglib*|libharfbuzz*|libfontconfig*)
+                echo "link_boundary: $last_resort needs $lib" ; status=1 ;;
+        esac
+    done
 fi
 
 [ $status -eq 0 ] && echo "link_boundary: launcher and guard hold no FLTK and no C++ runtime${wayland:+; the Wayland libraries are the Wayland module's alone}"

@@ -1,7 +1,8 @@
 // The guard of a Wayland session lock, run for real: a stand-in program starts it, says its
 // lock is up and dies; the guard starts the lock again through the launcher with the same lock
-// record, every time, and when restarts keep failing it leaves the session to the compositor's
-// lock and says how to get back in. After an ordinary end it restarts nothing.
+// record, every time, and when restarts keep failing it starts its last resort, which locks the
+// session itself (here no compositor answers: the guard ends, as there is nothing to lock).
+// After an ordinary end it restarts nothing.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -67,6 +68,9 @@ GuardRun lockThen(bool ordinaryEnd) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // No compositor answers here, whatever session the tests run in: the last resort must
+        // never lock the session of the person running them.
+        setenv("WAYLAND_DISPLAY", (dir / "no-compositor").c_str(), 1);
         std::string guard = KARVELO_GUARD_PATH;
         std::string launcherPath = launcher.string();
         char* args[] = {guard.data(), const_cast<char*>("--socket-fd"), const_cast<char*>("3"),
@@ -107,7 +111,9 @@ GuardRun lockThen(bool ordinaryEnd) {
 
 }  // namespace
 
-TEST(SessionLockGuard, BringsTheSameLockBackThenLeavesTheSessionLocked) {
+TEST(SessionLockGuard, BringsTheSameLockBackThenTriesItsLastResort) {
+    // Without its last resort the guard would keep trying restarts (every 5 s, for ever).
+    if (!KARVELO_LAST_RESORT_BUILT) GTEST_SKIP() << "no Wayland parts in this build: no last resort beside the guard";
     const GuardRun run = lockThen(false);
     ASSERT_EQ(run.resumed.size(), 3u) << run.guardSaid;
     for (const std::string& record : run.resumed) {
@@ -120,7 +126,8 @@ TEST(SessionLockGuard, BringsTheSameLockBackThenLeavesTheSessionLocked) {
     }
     EXPECT_EQ(run.guardStatus, 1);
     EXPECT_NE(run.guardSaid.find("ended abnormally"), std::string::npos) << run.guardSaid;
-    EXPECT_NE(run.guardSaid.find("the compositor keeps the session locked"), std::string::npos) << run.guardSaid;
+    EXPECT_NE(run.guardSaid.find("the guard locks the session itself"), std::string::npos) << run.guardSaid;
+    EXPECT_NE(run.guardSaid.find("the Wayland compositor is gone"), std::string::npos) << run.guardSaid;
     EXPECT_EQ(run.guardSaid.find("s3cret"), std::string::npos) << "the password is never said";
 }
 

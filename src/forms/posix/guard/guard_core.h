@@ -66,6 +66,8 @@ protected:
     void say(const char* line);
     // The right password was typed where the screen's part asked for it.
     void passwordRight();
+    // The guard's work ends with `status`: nothing is left that it could hold.
+    void endWith(int status) { finalStatus_ = status; }
 
 private:
     void carryOut(unsigned actions);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forms/posix/guard/handed_descriptors.h"
 #include "forms/posix/guard/session_lock_guard.h"
 #include "forms/x11/guard/guard_shell.h"
 #include "lock/secret_memory.h"
@@ -24,14 +25,6 @@ namespace {
 // no guard, and one that said each would fill the log while it holds the screen.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-bool parseFd(const char* text, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 0 || value > INT_MAX) return false;
-    out = static_cast<int>(value);
-    return fcntl(out, F_GETFD) >= 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +33,8 @@ int main(int argc, char** argv) {
     lock::keepProcessPrivate();
     int socket = -1;
     const bool sessionLock = argc == 5 && std::strcmp(argv[3], "--session-lock") == 0;
-    if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 || !parseFd(argv[2], socket)) {
+    if ((argc != 4 && !sessionLock) || std::strcmp(argv[1], "--socket-fd") != 0 ||
+        !forms::guard::parseDescriptor(argv[2], socket)) {
         std::fputs("karvelo98-guard: started by karvelo98 only\n", stderr);
         return 2;
     }

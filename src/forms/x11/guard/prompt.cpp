@@ -5,13 +5,14 @@
 
 #include <cstring>
 
+#include "forms/posix/guard/guard_prompt_text.h"
 #include "forms/x11/shared/guard_protocol.h"
 
 namespace forms::x11::guard {
 namespace {
-constexpr const char* kAskLine = "The lock could not be started again. Type the password and press Enter.";
-constexpr const char* kWaitLine = "Checking...";
-constexpr const char* kWrongLine = "Wrong password.";
+using forms::guard::kPromptAskLine;
+using forms::guard::kPromptWaitLine;
+using forms::guard::kPromptWrongLine;
 constexpr const char* kKeyboardAwayLine = "Another program has the keyboard. Do not type your password.";
 // Stars shown at most: the count goes on, the line does not.
 constexpr int kMostStars = 64;
@@ -76,13 +77,13 @@ void Prompt::draw() {
         XFlush(display_);
         return;
     }
-    line(0, kAskLine, static_cast<int>(std::strlen(kAskLine)));
+    line(0, kPromptAskLine, static_cast<int>(std::strlen(kPromptAskLine)));
     char stars[kMostStars];
     const std::size_t count = typed_.characters() < kMostStars ? typed_.characters() : kMostStars;
     std::memset(stars, '*', count);
     line(2, stars, static_cast<int>(count));
-    if (status_ == Showing::Waiting) line(4, kWaitLine, static_cast<int>(std::strlen(kWaitLine)));
-    if (status_ == Showing::Wrong) line(4, kWrongLine, static_cast<int>(std::strlen(kWrongLine)));
+    if (status_ == Showing::Waiting) line(4, kPromptWaitLine, static_cast<int>(std::strlen(kPromptWaitLine)));
+    if (status_ == Showing::Wrong) line(4, kPromptWrongLine, static_cast<int>(std::strlen(kPromptWrongLine)));
     XFlush(display_);
 }
 

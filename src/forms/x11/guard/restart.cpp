@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "forms/posix/guard/handed_descriptors.h"
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
 #include "forms/x11/shared/resume_record.h"
@@ -43,21 +44,8 @@ bool startLock(const char* launcherPath, const lock::HeldLock& secret, std::uint
     char* const args[] = {const_cast<char*>(launcherPath), const_cast<char*>("--resume-fd"), recordText,
                           const_cast<char*>("--guard-fd"), guardText, nullptr};
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The two descriptors the new program is told about, and nothing else of the guard's.
-        fcntl(record, F_SETFD, 0);
-        fcntl(pair[1], F_SETFD, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // What the guard ignores is the program's to decide again.
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        execv(launcherPath, args);
-        _exit(127);
-    }
+    const int told[] = {record, pair[1]};
+    const pid_t pid = forms::guard::startWithDescriptors(launcherPath, args, told, 2);
     close(record);
     close(pair[1]);
     if (pid < 0) {
