@@ -96,11 +96,7 @@ expect_exit "the password set from the keyboard, typed with no pointer"
 step "a screen-saver lock killed and brought back ends from the keyboard alone"
 start_karvelo '\secret\M\b'
 [ -n "$(form_window Form3)" ] || fail "no screen-saver lock"
-expect "the lock takes the keyboard" keyboard_held
-kill -KILL "$KARVELO_PID"
-wait "$KARVELO_PID" 2>/dev/null || true
-expect "the lock comes back" visible Form3
-expect "the guard hands keyboard and pointer to the new lock" lock_back
+kill_and_relock Form3
 [ "$(bright_pixels $BOX)" -eq 0 ] || fail "the prompt shows before any key"
 xdotool type --delay 20 secret
 xdotool key --delay 30 Tab Return

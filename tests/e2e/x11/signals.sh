@@ -43,11 +43,7 @@ expect "SIGTERM in the ready window left processes" none_of_ours_left
 step "a lock killed outright comes back; its password then gives everything back"
 start_karvelo '\pw\Marquee\a'
 expect "the lock hides the panel" unmapped "$PANEL"
-kill -KILL "$KARVELO_PID"
-wait "$KARVELO_PID" 2>/dev/null || true
-expect "the guard holds the keyboard" keyboard_held
-expect "the lock comes back" visible Form1
-expect "the guard hands keyboard and pointer to the new lock" lock_back
+kill_and_relock Form1
 unlock a pw
 expect "the keyboard comes free" keyboard_free
 expect "the panel comes back" mapped "$PANEL"
