@@ -72,7 +72,7 @@ debug_times() {
     /-> wl_surface[#@][0-9]+\.attach\(wl_buffer[#@]/ { attached[surface($0)] = buffer($0) }
     /-> wl_surface[#@][0-9]+\.commit\(\)/ {
       s = surface($0)
-      if (lock[s] && (s in attached) && n[s] < 2) { n[s]++; when[s, n[s]] = at($0); committed[attached[s]] = s SUBSEP n[s] } }
+      if ((s in lock) && (s in attached) && n[s] < 2) { n[s]++; when[s, n[s]] = at($0); committed[attached[s]] = s SUBSEP n[s] } }
     # A buffer let go right after its commit, before the surface commits again: a cover.
     /-> wl_buffer[#@][0-9]+\.destroy\(\)/ { b = buffer($0); if (b in committed) { gone[committed[b]] = 1; delete committed[b] } }
     END {
