@@ -5,8 +5,11 @@
 # - exec to "locked": from the exec to the compositor's ext_session_lock_v1.locked event as the
 #   client received it (the client's own WAYLAND_DEBUG timestamps, against the clock read just
 #   before the exec);
-# - exec to the first frame on every output: to the client's first commit of a buffer on the
+# - exec to covered: every output has a buffer: the client's first commit of a buffer on the
 #   last of its lock surfaces (same timestamps; the compositor shows it at its next refresh);
+# - exec to the form drawn: every output shows what the locker draws on it: on a surface whose
+#   first buffer was a cover (one colour, the client lets its buffer go at once, and a second
+#   buffer follows), the second commit; otherwise the first;
 # - peak RSS: the sum of VmHWM over the locker's processes (swaylock and its password child;
 #   karvelo98: the program, its guard and what they started) once the lock is up;
 # - wakeups in 10 s idle: voluntary context switches of every thread of those processes over
@@ -16,8 +19,9 @@
 # first run. The lock lines use the default marquee ("Marquee"), as a lock started from the
 # options dialog without one does (another marquee loads the screen-saver lock hidden behind the
 # normal one, and its marquee ticks wake the program: the X11 bench measures that case).
-# No pass or fail: figures to read beside the targets (time to lock at most swaylock's, RSS at
-# most 1.5 x swaylock's, no wakeup on the normal lock screen).
+# No pass or fail: figures to read beside the targets (time to lock at most swaylock's, every
+# output covered no later than swaylock's first frame, RSS at most 1.2 x swaylock's, no wakeup
+# on the normal lock screen).
 #
 #   bench/wayland_lock.sh [BUILD_DIR]     (default: build; karvelo98 and the tests' virtual
 #                                          mouse and keyboard are built there when missing)
@@ -53,21 +57,34 @@ debug_clock_now() {
   awk -v us="$us" 'BEGIN { printf "%.3f", (us % 4294967296) / 1000 }'
 }
 
-# From a client's WAYLAND_DEBUG log: "LOCKED FRAMED", the times (ms after START) of the locked
-# event and of the first buffer committed on the last lock surface to get one.
+# From a client's WAYLAND_DEBUG log: "LOCKED COVERED DRAWN", the times (ms after START) of the
+# locked event, of the first buffer committed on the last lock surface to get one, and of the
+# drawn buffer (see above) on the last lock surface to get one.
 # (Objects are written interface#id by Debian 13's libwayland, interface@id by Debian 12's.)
 debug_times() {
   awk -v start="$2" '
     function at(line) { d = substr(line, 2, index(line, "]") - 2) - start; if (d < -2147483.648) d += 4294967.296; return d }
     function surface(line) { match(line, /wl_surface[#@][0-9]+/); return substr(line, RSTART + 11, RLENGTH - 11) }
-    BEGIN { last = -1; locked = -1 }
+    function buffer(line) { match(line, /wl_buffer[#@][0-9]+/); return substr(line, RSTART + 10, RLENGTH - 10) }
+    BEGIN { locked = -1 }
     /ext_session_lock_v1[#@][0-9]+\.locked\(\)/ && locked < 0 { locked = at($0) }
     /-> ext_session_lock_v1[#@][0-9]+\.get_lock_surface\(/ { lock[surface($0)] = 1; surfaces++ }
-    /-> wl_surface[#@][0-9]+\.attach\(wl_buffer[#@]/ { attached[surface($0)] = 1 }
+    /-> wl_surface[#@][0-9]+\.attach\(wl_buffer[#@]/ { attached[surface($0)] = buffer($0) }
     /-> wl_surface[#@][0-9]+\.commit\(\)/ {
       s = surface($0)
-      if (lock[s] && attached[s] && !(s in first)) { first[s] = at($0); framed++; if (first[s] > last) last = first[s] } }
-    END { printf "%s %s\n", (locked < 0 ? "-" : sprintf("%.1f", locked)), (surfaces > 0 && framed == surfaces ? sprintf("%.1f", last) : "-") }' "$1"
+      if ((s in lock) && (s in attached) && n[s] < 2) { n[s]++; when[s, n[s]] = at($0); committed[attached[s]] = s SUBSEP n[s] } }
+    # A buffer let go right after its commit, before the surface commits again: a cover.
+    /-> wl_buffer[#@][0-9]+\.destroy\(\)/ { b = buffer($0); if (b in committed) { gone[committed[b]] = 1; delete committed[b] } }
+    END {
+      covered = drawn = -1; all = surfaces > 0
+      for (s in lock) {
+        if (!n[s]) { all = 0; continue }
+        d = (n[s] >= 2 && gone[s, 1]) ? when[s, 2] : when[s, 1]
+        if (when[s, 1] > covered) covered = when[s, 1]
+        if (d > drawn) drawn = d
+      }
+      f = "%.1f"
+      printf "%s %s %s\n", (locked < 0 ? "-" : sprintf(f, locked)), (all ? sprintf(f, covered) : "-"), (all ? sprintf(f, drawn) : "-") }' "$1"
 }
 
 # Peak RSS (KiB) summed over processes, and voluntary / involuntary switches of all their threads.
@@ -78,7 +95,7 @@ switches() {
     awk '/^voluntary_ctxt_switches:/ { v += $2 } /^nonvoluntary_ctxt_switches:/ { n += $2 } END { print v + 0, n + 0 }'
 }
 
-# RUNS[name] holds "LOCKED FRAMED RSS" lines, one a run; WAKE[name] "VOLUNTARY INVOLUNTARY".
+# RUNS[name] holds "LOCKED COVERED DRAWN RSS" lines, one a run; WAKE[name] "VOLUNTARY INVOLUNTARY".
 declare -A RUNS_OF WAKE
 NAMES=()
 # measure NAME PIDS_COMMAND LOG START RUN: the figures of a locker that is up.
@@ -166,13 +183,14 @@ median_of() {
 ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 echo "Medians of $runs runs (lowest-highest); wakeups in the first run."
 echo
-echo "| locker | exec to locked (ms) | exec to first frame, every output (ms) | peak RSS (KiB) | wakeups in ${idle_s} s idle (involuntary) | ratios to swaylock: locked, frame, RSS |"
-echo "|---|---|---|---|---|---|"
-base_locked=$(median_of swaylock 1) base_framed=$(median_of swaylock 2) base_rss=$(median_of swaylock 3)
+echo "| locker | exec to locked (ms) | exec to covered, every output (ms) | exec to form drawn, every output (ms) | peak RSS (KiB) | wakeups in ${idle_s} s idle (involuntary) | ratios to swaylock: locked, covered, drawn, RSS; covered to swaylock's first frame |"
+echo "|---|---|---|---|---|---|---|"
+# swaylock draws what it shows in its first frame: its covered and drawn are one moment.
+base_locked=$(median_of swaylock 1) base_covered=$(median_of swaylock 2) base_drawn=$(median_of swaylock 3) base_rss=$(median_of swaylock 4)
 for name in "${NAMES[@]}"; do
-  locked=$(median_of "$name" 1) framed=$(median_of "$name" 2) rss=$(median_of "$name" 3)
+  locked=$(median_of "$name" 1) covered=$(median_of "$name" 2) drawn=$(median_of "$name" 3) rss=$(median_of "$name" 4)
   read -r wake involuntary <<<"${WAKE[$name]}"
-  echo "| $name | $locked | $framed | $rss | $wake ($involuntary) | $(ratio "$locked" "$base_locked"), $(ratio "$framed" "$base_framed"), $(ratio "$rss" "$base_rss") |"
+  echo "| $name | $locked | $covered | $drawn | $rss | $wake ($involuntary) | $(ratio "$locked" "$base_locked"), $(ratio "$covered" "$base_covered"), $(ratio "$drawn" "$base_drawn"), $(ratio "$rss" "$base_rss"); $(ratio "$covered" "$base_drawn") |"
 done
 echo
 echo "sway $(wl_as_user sway --version 2>/dev/null | awk '{ print $NF }'), 2 outputs of 1024x768, headless, pixman; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"

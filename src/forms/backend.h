@@ -69,6 +69,11 @@ public:
     // A fault is about to end the program, before the end hooks run: a backend whose lock
     // something outside the program brings back may leave the lock standing for it.
     virtual void endingByFault() {}
+    // The program is about to end with a lock screen up that is to stay (a termination signal
+    // under a lock), before the end hooks run: a backend whose lock something outside the
+    // program brings back leaves it standing for it and returns true. False: nothing would
+    // bring it back, and the end gives the desktop back as every end does.
+    virtual bool leavingLock() { return false; }
 };
 
 }  // namespace forms

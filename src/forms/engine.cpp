@@ -146,6 +146,16 @@ void Engine::terminate() {
     guarded([this] { finishEnd(); });
 }
 
+bool Engine::terminateLeavingLock() {
+    if (ended_) return false;
+    try {
+        leftLock_ = backend_.leavingLock();
+    } catch (...) {
+    }
+    terminate();
+    return leftLock_;
+}
+
 void Engine::failed(std::exception_ptr fault) noexcept {
     // A fault while the program was already ending does not make that end abnormal.
     const bool ending = ended_;
@@ -470,6 +480,13 @@ void Engine::userMenu(Menu& item) {
     };
     if (depth_ > 0) choose();
     else dispatch(choose);
+}
+
+void Engine::userFormKey(Form& form) {
+    dispatch([&] {
+        if (!form.loaded() || !form.visible_) return;
+        form.Form_KeyPress();
+    });
 }
 
 void Engine::userKey(Control& control, Key key) {

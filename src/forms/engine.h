@@ -67,6 +67,12 @@ public:
     [[noreturn]] void end();
     // Ends the program from outside any handler (a termination signal, the session ending).
     void terminate();
+    // Ends it from outside leaving its lock screen standing for what brings it back (see
+    // Backend::leavingLock); an ordinary end where nothing would. Returns whether it was left.
+    bool terminateLeavingLock();
+    // Whether the lock was left standing at the end: something outside the program is to
+    // bring it back, so the program's end is no ordinary one.
+    bool leftLock() const { return leftLock_; }
     bool ended() const { return ended_; }
     // The fault policy: an exception out of a handler or out of a backend's own step is
     // reported on stderr and ends the program as every end does (the end hooks run).
@@ -124,6 +130,9 @@ public:
     void userDblClick(Form& form);
     void userMenu(Menu& item);
     void userKey(Control& control, Key key);
+    // A key on a form none of whose controls can take it (see Form::Form_KeyPress); the
+    // backend then gives the key to the control that has the focus, if one has.
+    void userFormKey(Form& form);
     void userFocus(Control& control);
 
     // Called by forms and controls.
@@ -155,6 +164,7 @@ private:
     int depth_ = 0;
     bool ended_ = false;
     bool endedByFault_ = false;
+    bool leftLock_ = false;
     std::string fault_;
     bool tornDown_ = false;
     std::vector<std::function<void()>> atEnd_;

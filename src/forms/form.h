@@ -65,6 +65,9 @@ public:
     virtual void Form_MouseMove(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {}
     virtual void Form_MouseDown(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {}
     virtual void Form_DblClick() {}
+    // A key pressed on the form while none of its controls can take it. A control the handler
+    // gives the focus then takes the key, as it would have had it had the focus.
+    virtual void Form_KeyPress() {}
 
     // Form-level variables by name, for inspection; nullopt when the form has none of that name.
     virtual std::optional<std::string> variable(std::string_view /*name*/) const { return std::nullopt; }

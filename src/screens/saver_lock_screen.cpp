@@ -90,6 +90,18 @@ void Form3::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
 void Form3::Form_MouseMove(int, int, double, double) {
     ++MoveCount;
     if (MoveCount != MoveLimit) return;
+    ShowPrompt();
+}
+
+// A key is the person back as much as the pointer's moves are, and the only sign of one who
+// has no pointing device: the prompt shows at once, with the focus in its box, which takes the
+// key.
+void Form3::Form_KeyPress() {
+    ShowPrompt();
+    Text1.SetFocus();
+}
+
+void Form3::ShowPrompt() {
     CenterToolz();
     MoveCount = 0;
     // A prompt already showing keeps what has been typed.

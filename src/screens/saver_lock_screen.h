@@ -1,6 +1,7 @@
 #pragma once
 // The screen-saver lock: black and maximised, the marquee text scrolling across in red.
-// A password prompt comes up after a set number of pointer moves over the window.
+// A password prompt comes up after a set number of pointer moves over the window, or at the
+// first key.
 #include <optional>
 
 #include "forms/engine.h"
@@ -21,6 +22,7 @@ public:
     void Form_Activate() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_MouseMove(int Button, int Shift, double X, double Y) override;
+    void Form_KeyPress() override;
     void Timer1_Timer();
     void Command1_Click();
     void CenterToolz();
@@ -37,6 +39,7 @@ protected:
 
 private:
     void Release();
+    void ShowPrompt();
 };
 
 }  // namespace karvelo

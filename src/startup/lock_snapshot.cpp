@@ -20,6 +20,8 @@ bool shown(forms::Engine& engine) {
 
 }  // namespace
 
+bool Program::lockScreenShown() { return shown<Form1>(engine_) || shown<Form3>(engine_); }
+
 std::optional<Module1::AutoStartFields> Program::lockSnapshot() {
     // One letter, as an auto-start line names the lock screen.
     const char* mode = nullptr;

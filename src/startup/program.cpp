@@ -1,5 +1,7 @@
 #include "startup/program.h"
 
+#include <cstdio>
+
 #include "lockdown/lockdown.h"
 #include "options/options_dialog.h"
 #include "screens/normal_lock_screen.h"
@@ -39,6 +41,23 @@ void Program::startResumed(const Module1::AutoStartFields& fields) {
 
 void Program::endFromOutside() { engine_.terminate(); }
 
-int Program::exitStatus() const { return engine_.endedByFault() ? kExitInternalFault : 0; }
+void Program::endOnSignal(int signo, const char* name) {
+    if (!lockScreenShown()) {
+        engine_.terminate();
+        return;
+    }
+    // Where nothing would bring the lock back this is an ordinary end after all.
+    if (!engine_.terminateLeavingLock()) return;
+    leftBySignal_ = signo;
+    std::fprintf(stderr,
+                 "karvelo98: SIG%s under a lock screen: the lock stays and comes back; a lock ends only with its "
+                 "password\n",
+                 name ? name : "?");
+}
+
+int Program::exitStatus() const {
+    if (engine_.endedByFault()) return kExitInternalFault;
+    return leftBySignal_ != 0 ? 128 + leftBySignal_ : 0;
+}
 
 }  // namespace karvelo

@@ -25,14 +25,23 @@ public:
     // lock screen (mode a, its password), else the screen-saver lock (mode b, its password),
     // with the marquee; nullopt when neither is shown. Loads no form.
     std::optional<Module1::AutoStartFields> lockSnapshot();
-    // Ends the program as every other end does (a termination signal, the session ending).
+    // Whether a lock screen is shown (the normal lock screen or the screen-saver lock).
+    bool lockScreenShown();
+    // Ends the program as every other end does (the session ending).
     void endFromOutside();
+    // A termination signal (its number, and its name without "SIG"). Outside a lock screen an ordinary end. Under one only
+    // the password gives the desktop back: the program ends leaving the lock standing for
+    // what brings it back (its guard; on Wayland the compositor keeps the session locked
+    // meanwhile), and says so on stderr.
+    void endOnSignal(int signo, const char* name);
     // The process's exit status once the program has ended: 0 for an ordinary end, 70 when
-    // an internal fault ended it (the desktop was given back all the same).
+    // an internal fault ended it (the desktop was given back all the same), 128 plus the
+    // signal's number when a termination signal ended it leaving its lock standing.
     int exitStatus() const;
 
 private:
     forms::Engine engine_;
+    int leftBySignal_ = 0;
 };
 
 }  // namespace karvelo

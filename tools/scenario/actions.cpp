@@ -49,10 +49,25 @@ void click(Subject& subject, Words& words) {
     engine.userClick(control);
 }
 
+// The keyboard on a form: each key goes where the window system sends it, to the control that
+// has the focus, else, when none of the form's controls can take it, to the form first (which
+// may give one the focus). A text box takes the character.
+void typeOnForm(Engine& engine, Form& form, std::string_view text) {
+    activateFirst(engine, form);
+    for (const auto& ch : characters(text)) {
+        if (engine.ended()) break;
+        auto focusOnForm = [&] { return engine.active() == &form ? engine.focus() : nullptr; };
+        if (!focusOnForm() && !engine.firstFocusable(form)) engine.userFormKey(form);
+        if (engine.ended()) break;
+        if (auto* box = dynamic_cast<forms::TextBox*>(focusOnForm())) engine.userTextChanged(*box, box->text() + ch);
+    }
+}
+
 void type(Subject& subject, Words& words) {
-    const auto target = words.word("FORM.CONTROL");
+    const auto target = words.word("FORM or FORM.CONTROL");
     const auto text = words.text();
     Engine& engine = subject.engine();
+    if (target.find('.') == std::string_view::npos) return typeOnForm(engine, formNamed(engine, target), text);
     auto& box = controlOfKind<forms::TextBox>(engine, target, "a text box");
     activateFirst(engine, box.parent());
     // Each key stroke adds to what the box holds by then: a Change handler may have rewritten it.

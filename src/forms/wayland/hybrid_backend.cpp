@@ -36,4 +36,10 @@ void HybridBackend::endingByFault() {
     wayland_.endingByFault();
 }
 
+bool HybridBackend::leavingLock() {
+    // The lock is the session lock's; the X side only leaves what its guard would bring back.
+    const bool x11Left = x11_.leavingLock();
+    return wayland_.leavingLock() || x11Left;
+}
+
 }  // namespace forms::wayland

@@ -33,6 +33,7 @@ public:
     user32::User32& user32() override { return desktop_; }
     void programEnded() override;
     void endingByFault() override;
+    bool leavingLock() override;
 
 private:
     Backend& side(const Form& form);

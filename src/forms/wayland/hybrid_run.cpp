@@ -3,6 +3,8 @@
 #include <FL/Fl.H>
 #include "forms/x11/shared/xlib.h"
 
+#include <string.h>
+
 #include <string>
 
 #include "forms/wayland/client/connection.h"
@@ -26,8 +28,9 @@ struct SignalContext {
 
 void onSignalPipe(FL_SOCKET, void* data) {
     auto* ctx = static_cast<SignalContext*>(data);
-    if (!ctx->signals->drain()) return;
-    ctx->program->engine().guarded([ctx] { ctx->program->endFromOutside(); });
+    const int signo = ctx->signals->drain();
+    if (signo == 0) return;
+    ctx->program->engine().guarded([ctx, signo] { ctx->program->endOnSignal(signo, sigabbrev_np(signo)); });
     // A popup menu runs its own loop; it must let go for the end to finish.
     ctx->x11->dismissMenus();
 }
@@ -74,7 +77,7 @@ std::optional<int> runHybridIfXAnswers(Connection& connection, forms::x11::Signa
     startProgram(program, start);
     x11.run();
     program.engine().guarded([&] { wayland.giveBack(); });
-    guard.ended(program.engine().endedByFault());
+    guard.ended(program.engine().endedByFault() || program.engine().leftLock());
     wayland.synced = nullptr;
     x11.beforeSync = nullptr;
     Fl::remove_fd(signals.fd());

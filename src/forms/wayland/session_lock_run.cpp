@@ -1,5 +1,7 @@
 #include "forms/wayland/session_lock_run.h"
 
+#include <string.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,7 +29,8 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
     GuardFollow guard(start.guardFd, program, backend, loop);
     backend.synced = [&guard] { guard.follow(); };
     loop.watch(signals.fd(), [&] {
-        if (signals.drain()) program.engine().guarded([&] { program.endFromOutside(); });
+        const int signo = signals.drain();
+        if (signo != 0) program.engine().guarded([&] { program.endOnSignal(signo, sigabbrev_np(signo)); });
     });
     loop.watch(connection.fd(), [&] { backend.onReadable(); });
 
@@ -52,7 +55,7 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
         });
     }
     program.engine().guarded([&] { backend.giveBack(); });
-    guard.ended(program.engine().endedByFault());
+    guard.ended(program.engine().endedByFault() || program.engine().leftLock());
     backend.synced = nullptr;
     loop.unwatch(connection.fd());
     loop.unwatch(signals.fd());

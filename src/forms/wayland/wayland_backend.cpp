@@ -334,10 +334,18 @@ void WaylandBackend::keyPressed(const KeyStroke& key) {
     Form& form = *shownForm_;
     Control* focus = form.activeControl();
     // A lock screen whose controls were all hidden when it came up has no focus; once one shows
-    // (the screen-saver lock's prompt, opened by the pointer's moves) the keys go to the first
-    // that takes them, so the password is typed without a click.
+    // (the screen-saver lock's prompt, opened by the pointer's moves or by a key) the keys go to
+    // the first that takes them, so the password is typed without a click.
     if (!focus || !engine_->canReceiveInput(*focus)) {
-        if (Control* first = engine_->firstFocusable(form)) {
+        Control* first = engine_->firstFocusable(form);
+        // None takes a key now: any key is the form's first (Form_KeyPress), and a control it
+        // shows takes it.
+        if (!first) {
+            engine_->userFormKey(form);
+            if (ended_ || shownForm_ != &form) return;
+            first = engine_->firstFocusable(form);
+        }
+        if (first) {
             engine_->userFocus(*first);
             if (ended_ || shownForm_ != &form) return;
             focus = form.activeControl();

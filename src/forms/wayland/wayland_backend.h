@@ -57,6 +57,12 @@ public:
     user32::User32& user32() override { return desktop_; }
     void programEnded() override { ended_ = true; }
     void endingByFault() override { leaveLocked_ = true; }
+    bool leavingLock() override {
+        if (!sessionAsked()) return leaveLocked_;
+        leaveLocked_ = true;
+        lock_->leave();
+        return true;
+    }
 
     WaylandDesktop& desktop() { return desktop_; }
     bool ended() const { return ended_; }

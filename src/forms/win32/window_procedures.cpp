@@ -162,6 +162,23 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
         case WM_LBUTTONDBLCLK:
             deliver([&](Engine& e) { e.userDblClick(form); });
             return 0;
+        case WM_KEYDOWN:
+            // The form itself has the keyboard: none of its controls can take a key (the
+            // screen-saver lock before its prompt shows). A typed key is the form's first
+            // (Form_KeyPress), which may give a control the focus.
+            if (originOf(hwnd, msg) == Origin::Input) deliver([&](Engine& e) { e.userFormKey(form); });
+            return 0;
+        case WM_CHAR: {
+            // The character that key made was posted to the form; the control that has the
+            // focus now takes it, as typed.
+            const HWND focus = GetFocus();
+            if (originOf(hwnd, msg) != Origin::TypedChar || !focus || GetParent(focus) != hwnd) return 0;
+            const Current outer = typedChar_;
+            typedChar_ = {focus, WM_CHAR};
+            SendMessageW(focus, WM_CHAR, wp, lp);
+            typedChar_ = outer;
+            return 0;
+        }
         case WM_COMMAND:
             if (lp) onCommand(fw, reinterpret_cast<HWND>(lp), HIWORD(wp));
             return 0;

@@ -33,8 +33,9 @@ struct SignalContext {
 
 void onSignalPipe(FL_SOCKET, void* data) {
     auto* ctx = static_cast<SignalContext*>(data);
-    if (!ctx->signals->drain()) return;
-    ctx->program->endFromOutside();
+    const int signo = ctx->signals->drain();
+    if (signo == 0) return;
+    ctx->program->endOnSignal(signo, sigabbrev_np(signo));
     // A popup menu runs its own loop; it must let go for the end to finish.
     ctx->backend->dismissMenus();
 }

@@ -467,6 +467,16 @@ bool FormWindow::handleKey() {
         return true;
     }
     Control* focus = form_.activeControl();
+    if ((!focus || !engine().canReceiveInput(*focus)) && !engine().firstFocusable(form_)) {
+        // None of its controls can take a key now (the screen-saver lock before its prompt
+        // shows): the form's first, and a control that then has the focus takes it as it would
+        // have.
+        engine().userFormKey(form_);
+        if (retired_ || !form_.visible()) return true;
+        applyFocus();
+        if (Fl_Widget* now = Fl::focus(); now && now != this && now->window() == this) now->handle(FL_KEYBOARD);
+        return true;
+    }
     if (key == FL_Tab) {
         // The runtime keeps the tab order; FLTK's own navigation would follow creation order.
         if (focus) engine().userKey(*focus, (state & FL_SHIFT) ? Key::BackTab : Key::Tab);

@@ -219,21 +219,24 @@ void X11Backend::loopOnce() {
     Fl::wait(1e20);
 }
 
-void X11Backend::endingByFault() {
+void X11Backend::endingByFault() { leavingLock(); }
+
+bool X11Backend::leavingLock() {
     // The guard brings this lock back when the process is gone: until then the lock stands as
     // it is (windows, keyboard, pointer, panels). The server lets go of it all with the
     // connection, and the guard, woken by the same end, takes keyboard and pointer at once.
-    if (!defence_.guardKnowsLock()) return;
+    if (!defence_.guardKnowsLock()) return false;
     leftToGuard_ = true;
     desktop_.leaveToGuard();
     // The first frame's cover, still up, goes without letting go of the grabs it holds.
     if (earlyCover_) earlyCover_->leaveGrabs();
     earlyCover_ = nullptr;
+    return true;
 }
 
 void X11Backend::giveBackDesktop() {
     defence_.stop();
-    defence_.programEnding(engine_ && engine_->endedByFault());
+    defence_.programEnding(engine_ && (engine_->endedByFault() || engine_->leftLock()));
     if (leftToGuard_) {
         XFlush(display_);
         return;

@@ -63,6 +63,7 @@ public:
     user32::User32& user32() override { return desktop_; }
     void programEnded() override { ended_ = true; }
     void endingByFault() override;
+    bool leavingLock() override;
 
     // Runs until the program ends; then gives the desktop back.
     void run();

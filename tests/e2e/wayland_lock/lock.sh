@@ -6,7 +6,8 @@
 #   the other, nothing of the desktop anywhere;
 # - a start without a lock line says it has no X server for its dialogs, and locks nothing;
 # - a lock line runs in the lock module, with no toolkit loaded;
-# - the screen-saver lock shows its prompt only after pointer moves;
+# - the screen-saver lock shows its prompt only after pointer moves, or at the first key, which
+#   goes into it (the lock is ended from the keyboard alone);
 # - a wrong password fills the box with stars and is checked (the box empties, the prompt of
 #   the screen-saver lock goes), and the lock stays;
 # - the right password ends the program with status 0, also when it comes from a keyboard
@@ -97,6 +98,21 @@ for mode in a b; do
   wait_until 10 none_of_ours_left || note_failure "$case_name: processes are left: $(our_processes | xargs)"
   wait_until 20 wl_desktop_shown || fail "$case_name: the desktop did not come back after the right password"
 done
+
+# A key is the person back as a pointer move is: with no pointer at all, the first key typed on
+# the screen-saver lock opens its prompt and goes into it, and the password ends the lock.
+case_name="lock screen b from the keyboard alone"
+step "$case_name"
+start_lock b
+expect_locked b "$case_name"
+FORM_OUTPUT=$POINTER_OUTPUT
+OK_PRESSED=
+type_password b "$PASSWORD" keys
+wait_until 20 gone "$KARVELO_PID" || fail "$case_name: the password typed with no pointer did not end the program"
+status=0
+wait "$KARVELO_PID" || status=$?
+[ "$status" = 0 ] || note_failure "$case_name: the program ended with status $status, not 0; stderr: $(cat "$ERR")"
+wait_until 20 wl_desktop_shown || fail "$case_name: the desktop did not come back after the right password"
 
 wl_stop
 finish_suite

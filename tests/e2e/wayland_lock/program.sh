@@ -182,17 +182,18 @@ open_prompt() {
   wait_until 10 prompt_shown || fail "the screen-saver lock showed no password prompt after 45 pointer moves"
 }
 
-# type_into_box MODE TEXT [wtype]: into the password box of the lock screen on FORM_OUTPUT.
+# type_into_box MODE TEXT [wtype|keys]: into the password box of the lock screen on FORM_OUTPUT.
 # The box is clicked first, but for the screen-saver lock's first prompt: opened by pointer
 # moves, it is typed into without a click, as a person whose pointer moves but cannot click
 # does. After a password was checked the focus stays on "Ok" (both lock screens), so the box
 # is clicked then. Typed on the session's keyboard, or by wtype (a keyboard that brings its
-# own keymap).
+# own keymap); "keys": on the session's keyboard with no pointer at all, the screen-saver lock's
+# prompt opened by the first key typed, which goes into its box.
 OK_PRESSED=
 type_into_box() {
   local mode=$1 text=$2 typist=${3:-keyboard}
-  [ "$mode" = b ] && open_prompt "$FORM_OUTPUT"
-  if [ "$mode" = a ] || [ "$OK_PRESSED" = "$mode" ]; then
+  [ "$mode" = b ] && [ "$typist" != keys ] && open_prompt "$FORM_OUTPUT"
+  if [ "$typist" != keys ] && { [ "$mode" = a ] || [ "$OK_PRESSED" = "$mode" ]; }; then
     pointer_to_middle "$FORM_OUTPUT"
     wl_click
   fi

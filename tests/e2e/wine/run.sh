@@ -162,6 +162,19 @@ wait_for "$step_timeout" "the right password has ended the program" program_ende
 echo "ok   auto-start a: the right password ends the program"
 stop_program
 
+# --- case 2b: the screen-saver lock ended from the keyboard alone (no pointer move, no click):
+# its first key brings up the prompt and goes into its box
+
+echo "wine-e2e: auto-start line with mode b, keys alone"
+start_program '\k7Pass\MarqueeText\b'
+wait_for "$step_timeout" "the screen-saver lock covers the desktop" has_lock_window
+sleep 1
+xdotool type --delay 40 'k7Pass'
+xdotool key --delay 100 Tab Return
+wait_for "$step_timeout" "the password typed with no pointer has ended the screen-saver lock" program_ended
+echo "ok   auto-start b: the password typed with no pointer ends the screen-saver lock"
+stop_program
+
 # --- case 3: Wine's session end does not take the lock down
 
 echo "wine-e2e: Wine ends the session under the lock"

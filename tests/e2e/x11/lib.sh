@@ -24,6 +24,16 @@ form_window() {
 visible() { "$X_PROBE" find "$1" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
 
+# kill_and_relock FORM: the program, its lock screen FORM up, killed outright; its guard brings
+# the lock back and hands keyboard and pointer to the new program.
+kill_and_relock() {
+  expect "the lock takes the keyboard" keyboard_held
+  kill -KILL "$KARVELO_PID"
+  wait "$KARVELO_PID" 2>/dev/null || true
+  expect "the lock comes back" visible "$1"
+  expect "the guard hands keyboard and pointer to the new lock" lock_back
+}
+
 # Where a window's client area is on the screen, and its size: sets X, Y, WIDTH, HEIGHT.
 # (xdotool's own geometry is off by the frame under a reparenting window manager.)
 geometry() {

@@ -25,11 +25,7 @@ step "a password at the limit: killed, the lock comes back with the same passwor
 password="$(long_text $((LIMIT - 1)) x)y"
 start_karvelo "\\$password\\Marquee\\a"
 [ -n "$(form_window Form1)" ] || fail "no lock screen for a password at the limit"
-expect "the lock takes the keyboard" keyboard_held
-kill -KILL "$KARVELO_PID"
-wait "$KARVELO_PID" 2>/dev/null || true
-expect "the lock comes back" visible Form1
-expect "the guard hands keyboard and pointer to the new lock" lock_back
+kill_and_relock Form1
 grep -q "is not told of it" "$LOG" && fail "the guard was not told a lock at the limit"
 xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
 typed_at=$SECONDS

@@ -3,7 +3,8 @@
 # the set number of pointer moves, the password kept off the visible command line. Then the
 # options dialog from the keyboard alone: an arrow key chooses the screen-saver lock, Tab
 # reaches its marquee and password boxes and "I'm done", and the lock it starts ends on the
-# password typed there (its prompt opened by the pointer's moves, no click anywhere).
+# password typed there with no pointer at all: its first key opens the prompt and goes into it.
+# The same after the lock was killed and its guard brought it back.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
@@ -84,6 +85,21 @@ xdotool key --delay 30 shift+Tab Return
 expect "no screen-saver lock after Return on I'm done" visible Form3
 hidden Form1 || fail "the normal lock screen came up: the arrow key chose nothing"
 expect "the lock takes the keyboard" keyboard_held
-unlock_by_keyboard b kb0nly
-expect_exit "the password set from the keyboard"
+# Keys alone: Shift wakes the lock as a pointer move would (the prompt shows, empty), then the
+# password, whose first key would have opened it all the same.
+xdotool key shift
+expect "a key shows the prompt" test "$(bright_pixels $BOX)" -gt 2000
+xdotool type --delay 20 kb0nly
+xdotool key --delay 30 Tab Return
+expect_exit "the password set from the keyboard, typed with no pointer"
+
+step "a screen-saver lock killed and brought back ends from the keyboard alone"
+start_karvelo '\secret\M\b'
+[ -n "$(form_window Form3)" ] || fail "no screen-saver lock"
+kill_and_relock Form3
+[ "$(bright_pixels $BOX)" -eq 0 ] || fail "the prompt shows before any key"
+xdotool type --delay 20 secret
+xdotool key --delay 30 Tab Return
+expect "the password typed with no pointer ends the lock brought back" none_of_ours_left
+keyboard_free || fail "the keyboard is still held"
 step "passed"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "ext-session-lock-v1-server.h"
@@ -37,6 +38,33 @@ void surfaceFrame(wl_client* client, wl_resource* resource, std::uint32_t id) {
     (void)resource;
 }
 void surfaceRegion(wl_client*, wl_resource*, wl_resource*) {}
+// The colour every pixel of an XRGB buffer is, or -1.
+std::int64_t oneColourOf(wl_shm_buffer* shm) {
+    wl_shm_buffer_begin_access(shm);
+    const auto* data = static_cast<const unsigned char*>(wl_shm_buffer_get_data(shm));
+    const int width = wl_shm_buffer_get_width(shm), height = wl_shm_buffer_get_height(shm);
+    const int stride = wl_shm_buffer_get_stride(shm);
+    std::uint32_t first = 0;
+    std::memcpy(&first, data, sizeof first);
+    first &= 0xFFFFFF;
+    std::int64_t colour = first;
+    for (int y = 0; y < height && colour >= 0; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, data + y * stride + x * 4, sizeof pixel);
+            if ((pixel & 0xFFFFFF) != first) {
+                colour = -1;
+                break;
+            }
+        }
+    wl_shm_buffer_end_access(shm);
+    return colour;
+}
+// A program may destroy a buffer once committed (one of one colour): it is released no more.
+void forgetShown(wl_listener* listener, void*) {
+    FakeCompositor::Surface* s = wl_container_of(listener, s, shownDestroyed);
+    s->shown = nullptr;
+}
 void surfaceCommit(wl_client*, wl_resource* resource) {
     FakeCompositor& c = owner(resource);
     FakeCompositor::Surface* s = surfaceOf(c, resource);
@@ -46,11 +74,14 @@ void surfaceCommit(wl_client*, wl_resource* resource) {
     for (auto& ls : c.state().lockSurfaces)
         if (ls->surface == s) acked = ls->acked;
     s->commits.push_back({shm ? wl_shm_buffer_get_width(shm) : -1, shm ? wl_shm_buffer_get_height(shm) : -1,
-                          s->pendingScale, acked});
+                          s->pendingScale, acked, shm ? oneColourOf(shm) : -1});
     // The buffer shown before is the program's again.
     if (s->shown && s->shown != s->pending) wl_buffer_send_release(s->shown);
+    if (s->shown) wl_list_remove(&s->shownDestroyed.link);
     s->shown = s->pending;
     s->pending = nullptr;
+    s->shownDestroyed.notify = forgetShown;
+    wl_resource_add_destroy_listener(s->shown, &s->shownDestroyed);
 }
 void surfaceTransform(wl_client*, wl_resource*, std::int32_t) {}
 void surfaceScale(wl_client*, wl_resource* resource, std::int32_t scale) {

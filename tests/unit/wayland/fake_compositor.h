@@ -27,11 +27,14 @@ public:
     struct Commit {
         int width, height, scale;
         std::uint32_t acked;  // the last configure acked before it
+        // The buffer's one colour (0xRRGGBB) when every pixel of it is that colour; -1 when not.
+        std::int64_t oneColour = -1;
     };
     struct Surface {
         wl_resource* resource = nullptr;
         wl_resource* pending = nullptr;  // the buffer attached for the next commit
-        wl_resource* shown = nullptr;    // the buffer committed last
+        wl_resource* shown = nullptr;    // the buffer committed last, until the program destroys it
+        wl_listener shownDestroyed{};
         int pendingScale = 1;
         std::vector<Commit> commits;
     };

@@ -5,12 +5,14 @@
 // that goes away ends the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "fake_compositor.h"
+#include "forms/look.h"
 #include "forms/wayland/client/connection.h"
 #include "forms/wayland/event_loop.h"
 #include "forms/wayland/lock/refusal.h"
@@ -75,6 +77,7 @@ public:
         return backend_->exitStatus().value_or(program_->exitStatus());
     }
     Engine& engine() { return program_->engine(); }
+    karvelo::Program& program() { return *program_; }
     WaylandBackend& backend() { return *backend_; }
     template <class F>
     F& form() {
@@ -165,6 +168,58 @@ TEST_F(SessionLockTest, ARefusedOrEndedLockIsSaidAndEndsWithItsStatus) {
         EXPECT_EQ(server.read<int>(liveLockSurfaces), 0) << "lock surfaces left behind";
         EXPECT_EQ(server.read<int>([](State& s) { return s.locks; }), 1) << "asked again after a refusal";
     }
+}
+
+TEST_F(SessionLockTest, ATerminationSignalUnderTheLockLeavesTheSessionLocked) {
+    for (const bool saidLocked : {true, false}) {
+        SCOPED_TRACE(saidLocked ? "locked" : "asked, not yet said locked");
+        FakeCompositor server;
+        if (!saidLocked) server.run([](State& s) { s.answer = FakeCompositor::Answer::Hold; });
+        ProgramOnFake program(server);
+        program.start("\\pw\\Marquee\\a");
+        ASSERT_TRUE(program.runUntil([&] {
+            return saidLocked ? program.backend().sessionLocked() : program.backend().sessionAsked();
+        }));
+        ::testing::internal::CaptureStderr();
+        program.engine().guarded([&] { program.program().endOnSignal(SIGTERM, "TERM"); });
+        const int status = program.finish();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 128 + SIGTERM);
+        EXPECT_TRUE(program.engine().leftLock());
+        EXPECT_NE(said.find("SIGTERM under a lock screen: the lock stays and comes back; a lock ends only with its "
+                            "password"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(server.read<FakeCompositor::LockEnd>([](State& s) { return s.lockEnd; }),
+                  FakeCompositor::LockEnd::None)
+            << "a signal gave the session back";
+    }
+}
+
+TEST_F(SessionLockTest, EveryOutputIsCoveredWithTheFormsColourBeforeTheFormIsDrawn) {
+    compositor.run([&](State& s) { compositor.addOutput(s, 800, 600); });
+    ProgramOnFake program(compositor);
+    program.start("\\pw\\Marquee\\a");
+    // The form's output: its colour first, then the form (the box and the title on it).
+    auto formDrawn = [](State& s) {
+        for (auto& ls : s.lockSurfaces)
+            if (ls->surface->commits.size() >= 2) return true;
+        return false;
+    };
+    ASSERT_TRUE(serverSees(program, formDrawn)) << "the form was never drawn";
+    compositor.run([](State& s) {
+        ASSERT_EQ(s.lockSurfaces.size(), 2u);
+        int drawn = 0;
+        for (auto& ls : s.lockSurfaces) {
+            const auto& commits = ls->surface->commits;
+            ASSERT_FALSE(commits.empty()) << "an output left uncovered";
+            EXPECT_EQ(commits.front().oneColour, forms::look::kFace) << "the first frame is not the form's colour alone";
+            if (commits.size() >= 2 && commits[1].oneColour < 0) ++drawn;
+        }
+        EXPECT_EQ(drawn, 1) << "the form is drawn on one output, after its colour";
+    });
+    program.engine().terminate();
+    EXPECT_EQ(program.finish(), 0);
 }
 
 TEST_F(SessionLockTest, AConfigureWithNoSizeIsWaitedOutAndBuffersFollowTheScale) {

@@ -166,6 +166,10 @@ void GroundScene::paint(cairo_t* cr, const Rect& area, PixelSize) {
     fillRect(cr, area, look::colourOr(form_.BackColor(), look::kFace));
 }
 
-std::optional<std::uint32_t> GroundScene::solidColour() const { return look::colourOr(form_.BackColor(), look::kFace); }
+std::optional<std::uint32_t> GroundScene::solidColour() const { return groundColour(); }
+
+std::uint32_t GroundScene::groundColour() const { return look::colourOr(form_.BackColor(), look::kFace); }
+
+std::uint32_t FormScene::groundColour() const { return look::colourOr(form_.BackColor(), look::kFace); }
 
 }  // namespace forms::wayland

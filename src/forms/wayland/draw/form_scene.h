@@ -47,6 +47,7 @@ public:
     void forgetPlaces() { drawn_.clear(); }
 
     void paint(cairo_t* cr, const Rect& area, PixelSize size) override;
+    std::uint32_t groundColour() const override;
 
 private:
     void paintControl(cairo_t* cr, const Control& control, const Rect& where);
@@ -66,6 +67,7 @@ public:
     explicit GroundScene(const Form& form) : form_(form) {}
     void paint(cairo_t* cr, const Rect& area, PixelSize size) override;
     std::optional<std::uint32_t> solidColour() const override;
+    std::uint32_t groundColour() const override;
 
 private:
     const Form& form_;

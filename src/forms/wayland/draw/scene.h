@@ -20,6 +20,8 @@ public:
     virtual void sized(PixelSize) {}
     // The one colour it is, where it is nothing else (0xRRGGBB).
     virtual std::optional<std::uint32_t> solidColour() const { return std::nullopt; }
+    // The colour it stands on (0xRRGGBB): what covers a surface before the scene is drawn.
+    virtual std::uint32_t groundColour() const = 0;
 };
 
 // Cairo's colour from 0xRRGGBB.

@@ -62,7 +62,24 @@ void LockSurface::onConfigure(void* data, ext_session_lock_surface_v1*, std::uin
         for (Slot& slot : self->slots_) slot.buffer.reset();
         self->invalidateAll();
     }
-    self->render();
+    if (!self->committed_ && !self->scene_->solidColour()) self->cover();
+    else self->render();
+}
+
+void LockSurface::cover() {
+    Slot* slot = freeSlot();
+    if (!slot) return render();
+    cairo_t* cr = cairo_create(slot->buffer->surface());
+    setColour(cr, scene_->groundColour());
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(slot->buffer->surface());
+    commit(*slot);
+    // Of one colour, as a ground output's: let go once committed. All of the scene is still
+    // to be drawn (damage_), into a new buffer.
+    slot->buffer.reset();
+    // Sent now: what follows (the scene, its fonts) may take a while.
+    wl_display_flush(connection_.display());
 }
 
 LockSurface::Slot* LockSurface::freeSlot() {
@@ -99,23 +116,27 @@ void LockSurface::render() {
     cairo_surface_flush(slot->buffer->surface());
     slot->stale = {};
 
-    if (ackDue_) ext_session_lock_surface_v1_ack_configure(lockSurface_, ackSerial_);
-    ackDue_ = false;
-    wl_surface_set_buffer_scale(surface_, scale_);
-    wl_surface_attach(surface_, slot->buffer->buffer(), 0, 0);
-    const Rect damage = committed_ ? damage_.scaled(scale_) : whole().scaled(scale_);
-    wl_surface_damage_buffer(surface_, damage.x, damage.y, damage.w, damage.h);
-    damage_ = {};
     frame_ = wl_surface_frame(surface_);
     static const wl_callback_listener listener = {&LockSurface::onFrameDone};
     wl_callback_add_listener(frame_, &listener, this);
-    wl_surface_commit(surface_);
-    slot->buffer->handOver();
-    committed_ = true;
+    commit(*slot);
+    damage_ = {};
     // A surface of one colour is drawn once: its buffer is let go as soon as it is committed,
     // as the protocol allows for a buffer whose memory is no longer written. The compositor
     // keeps showing what it was handed; a change draws into a new one.
     if (scene_->solidColour()) slot->buffer.reset();
+}
+
+void LockSurface::commit(Slot& slot) {
+    if (ackDue_) ext_session_lock_surface_v1_ack_configure(lockSurface_, ackSerial_);
+    ackDue_ = false;
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_attach(surface_, slot.buffer->buffer(), 0, 0);
+    const Rect damage = committed_ ? damage_.scaled(scale_) : whole().scaled(scale_);
+    wl_surface_damage_buffer(surface_, damage.x, damage.y, damage.w, damage.h);
+    wl_surface_commit(surface_);
+    slot.buffer->handOver();
+    committed_ = true;
 }
 
 void LockSurface::onFrameDone(void* data, wl_callback* callback, std::uint32_t) {

@@ -3,6 +3,9 @@
 // waited out, never answered with a buffer), its buffers by the output's scale, two of them so
 // one is drawn while the compositor shows the other. Only what changed is drawn again and
 // reported damaged, and no frame is drawn before the compositor has shown the one before.
+// Covered first, then drawn: the first configure is answered at once with the scene's ground
+// colour alone, sent before anything else is done, so every output is covered while the form's
+// fonts load; the scene itself is drawn at the next render.
 #include <wayland-client.h>
 
 #include <array>
@@ -57,6 +60,8 @@ private:
                             std::uint32_t width, std::uint32_t height);
     static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void onBufferReleased(void* data);
+    void cover();
+    void commit(Slot& slot);
     Slot* freeSlot();
     Rect whole() const { return {0, 0, size_.width, size_.height}; }
 

@@ -14,10 +14,10 @@ SessionLock::SessionLock(Connection& connection) : connection_(connection) {
 }
 
 SessionLock::~SessionLock() {
-    if (state_ == State::Asked || state_ == State::Finished) withdraw();
-    // Still locked here only when the program fails (or the compositor is gone): the lock
-    // object is let go on this side alone, nothing said (its destroy would be a protocol
-    // error), and the compositor keeps the session locked.
+    if (!left_ && (state_ == State::Asked || state_ == State::Finished)) withdraw();
+    // Still locked here only when the program fails or leaves the lock (or the compositor is
+    // gone): the lock object is let go on this side alone, nothing said (its destroy would be a
+    // protocol error), and the compositor keeps the session locked.
     surfaces_.clear();
     if (lock_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(lock_));
 }

@@ -45,6 +45,10 @@ public:
     void unlock();
     // Ends a lock the compositor never said locked (asked, or finished): nothing stays behind.
     void withdraw();
+    // The program ends leaving the lock (a termination signal under it): nothing more is said,
+    // not even a withdrawal of a lock not yet said locked, so the compositor keeps the session
+    // locked as after a crash, and the guard brings the lock back.
+    void leave() { left_ = true; }
 
 private:
     static void onLockedEvent(void* data, ext_session_lock_v1* lock);
@@ -54,6 +58,7 @@ private:
     ext_session_lock_v1* lock_ = nullptr;
     State state_ = State::Asked;
     bool wasLocked_ = false;
+    bool left_ = false;
     std::vector<std::unique_ptr<LockSurface>> surfaces_;
 };
 

@@ -45,11 +45,12 @@ SignalPipe::~SignalPipe() {
     g_writeFd = -1;
 }
 
-bool SignalPipe::drain() {
-    bool any = false;
+int SignalPipe::drain() {
+    int last = 0;
     char buffer[32];
-    while (read(readFd_, buffer, sizeof buffer) > 0) any = true;
-    return any;
+    ssize_t got = 0;
+    while ((got = read(readFd_, buffer, sizeof buffer)) > 0) last = static_cast<unsigned char>(buffer[got - 1]);
+    return last;
 }
 
 }  // namespace forms::x11
