@@ -8,10 +8,6 @@
 namespace forms::wayland {
 
 
-void setColour(cairo_t* cr, unsigned colour) {
-    cairo_set_source_rgb(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0);
-}
-
 void fillRect(cairo_t* cr, const Rect& r, std::uint32_t colour) {
     if (r.empty()) return;
     setColour(cr, colour);

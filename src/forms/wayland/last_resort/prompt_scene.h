@@ -4,6 +4,7 @@
 // saying a check waits or the password was wrong. Its text is cairo's built-in face: no font
 // is looked for or loaded.
 #include <cstddef>
+#include <cstdint>
 
 #include "forms/wayland/draw/scene.h"
 
@@ -22,6 +23,7 @@ public:
 
     explicit PromptScene(const PromptState& state) : state_(state) {}
     void paint(cairo_t* cr, const Rect& area, PixelSize size) override;
+    std::uint32_t groundColour() const override { return kGround; }
 
 private:
     const PromptState& state_;
