@@ -82,7 +82,13 @@ char LastResortLock::run() {
         if (connection->roundtrip()) return kLastResortEnded;
         return 0;
     }
-    if (finished) return wasLocked ? kLastResortFinished : kLastResortRefused;
+    if (finished) {
+        // The refused (or ended) lock is let go, and the compositor has seen it go, before the
+        // guard hears of it and perhaps starts another locker.
+        lock.withdraw();
+        connection->roundtrip();
+        return wasLocked ? kLastResortFinished : kLastResortRefused;
+    }
     // The connection broke: the lock object is let go on this side alone, and the compositor
     // keeps the session locked for the next locker.
     return 0;
