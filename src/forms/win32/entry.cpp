@@ -69,6 +69,15 @@ int karvelo::platformMain(int argc, char** argv) {
     const std::size_t tailStart = forms::win32::commandTailStart(line);
     std::string commandLine = forms::win32::utf16ToUtf8(line.substr(tailStart));
     forms::win32::blankCommandLineCopies(argc, argv);
+    // A lock the guard could not be told whole is no lock: refused before anything is shown.
+    if (!resumed && forms::win32::autoStartTooLong(commandLine)) {
+        forms::win32::wipe(commandLine);
+        OutputDebugStringA((std::string(forms::win32::kTooLongLine) + "\n").c_str());
+        const std::string said(forms::win32::kTooLongLine);
+        MessageBoxW(nullptr, std::wstring(said.begin(), said.end()).c_str(), L"Karvelo 98",
+                    MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return 2;
+    }
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
     forms::win32::GuardLink guard(resume.empty() ? nullptr : resume[0], resume.empty() ? nullptr : resume[2],

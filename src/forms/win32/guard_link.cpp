@@ -173,6 +173,14 @@ void GuardLink::follow(std::optional<LockRecord> state) {
     }
     std::string bytes = encodeGuardMessage(message);
     wipe(message.lock.password);
+    // A lock the guard cannot be told whole is not told at all (an empty message is no
+    // message): the guard hears that no lock is up rather than one it would bring back cut.
+    // A start asking for one is refused; this is what stands behind that.
+    if (state && bytes.empty()) {
+        OutputDebugStringA("karvelo: the lock is too long to tell the guard\n");
+        state.reset();
+        bytes = encodeGuardMessage(GuardMessage{});
+    }
     const lock::Tell tell = telling_.follow(state ? std::optional(digestOf(bytes)) : std::nullopt);
     // A guard is started for the first lock screen; until then there is nothing to guard.
     if (!telling_.ending() && (tell != lock::Tell::Nothing || !pipe_) && (pipe_ || (state && start()))) {

@@ -28,7 +28,14 @@
 #      survivor turns on Windows' lock and the lock comes back;
 #   9. a keyboard hook another program puts in after the lock's is soon asked after it again;
 #  10. the program killed until the guard gives up: no taskbar shows while the lock comes
-#      back, and the desktop is given back when it cannot.
+#      back, and the desktop is given back when it cannot;
+#  11. the lock screen's window changed by another program (minimised, hidden, made small,
+#      sent to the bottom, made see-through, closed by WM_CLOSE or SC_CLOSE sent or posted):
+#      it stays as it was, the same window; minimised again and again, Windows' lock goes on;
+#  12. an auto-start line whose marquee is longer than a lock may carry: refused, said why,
+#      nothing locked;
+#  13. WM_GETTEXT from another program to every password box of the lock's process answers
+#      nothing.
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -435,6 +442,76 @@ wait_for 10 "the guard has ended" none_of_ours
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard gave up: $a11y_after (before: $a11y_before)"
 echo "ok   killed again and again: the locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
+fi
+
+# --- case 11: the lock screen's window changed by another program
+
+if want 11; then
+echo "wine-lock: the lock screen's window changed by another program"
+: >"$work/program.log"
+start_lock
+lock_hwnd=$(foreground | field hwnd)
+for change in minimize sc-minimize sc-maximize sc-size hide size bottom layered \
+  close-sent close-posted sc-close-sent sc-close-posted; do
+  : >"$work/change.txt"
+  probe change.txt change "$change" || true
+  after=$(tr -d '\r' <"$work/change.txt" | grep "^after $change" || true)
+  [ -n "$after" ] || fail "$change: the probe found no lock screen: $(cat "$work/change.txt")"
+  echo "$after" | grep -q "alive=1 visible=1 iconic=0 rect=0,0,1024,768 topmost=1 layered=0" ||
+    fail "$change: the lock screen did not stay as it was: $after"
+  [ "$(foreground | field hwnd)" = "$lock_hwnd" ] || fail "$change: another window is in front: $(foreground)"
+  sleep 0.5
+done
+echo "ok   minimised, hidden, resized, sent to the bottom, made see-through, closed by messages: the lock screen stays, the same window"
+: >"$work/program.log"
+: >"$work/change.txt"
+probe change.txt change minimize 12 || true
+wait_for 10 "Windows' lock has been turned on against a program that keeps minimising the lock screen" \
+  grep -q "karvelo: LockWorkStation (another program keeps taking the lock screen's window)" "$work/program.log"
+tr -d '\r' <"$work/change.txt" | grep -q "alive=1 visible=1 iconic=0 rect=0,0,1024,768" ||
+  fail "minimised again and again, the lock screen did not stay: $(cat "$work/change.txt")"
+echo "ok   minimised again and again: put back each time, and Windows' lock goes on"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
+fi
+
+# --- case 12: a marquee longer than a lock may carry
+
+if want 12; then
+echo "wine-lock: an auto-start line with a marquee of 22000 euro signs (66000 bytes)"
+: >"$work/program.log"
+long=$(printf '€%.0s' $(seq 22000))
+WINEDEBUG=-all,+debugstr wine "$exe" "\\$password\\$long\\a" >>"$work/program.log" 2>&1 &
+long_pid=$!
+PIDS+=("$long_pid")
+wait_for 30 "the program has said why it refuses the line" grep -q 'longer than 65536 bytes; nothing is locked' "$work/program.log"
+sleep 1
+lock_in_front && fail "a lock screen came up for a line too long for its guard"
+[ "$(ours_running)" = 1 ] || fail "a guard was started for a line too long for it ($(ours_running) processes)"
+# The refusal's message box: Enter closes it and the program ends.
+xdotool key Return
+long_gone() { ! kill -0 "$long_pid" 2>/dev/null; }
+wait_for 10 "the refusing program has ended" long_gone
+wait "$long_pid" && status=0 || status=$?
+[ "$status" = 2 ] || fail "the refusing program ended with $status (2 expected)"
+echo "ok   a marquee longer than a lock may carry: refused before anything is shown, and said why"
+fi
+
+# --- case 13: WM_GETTEXT to the password boxes
+
+if want 13; then
+echo "wine-lock: WM_GETTEXT from another program to the password boxes"
+: >"$work/program.log"
+start_lock
+: >"$work/gettext.txt"
+probe gettext.txt gettext "$password" || true
+asked=$(tr -d '\r' <"$work/gettext.txt")
+echo "wine-lock: $asked"
+echo "$asked" | grep -q '^gettext boxes=[1-9]' || fail "the probe found no password box: $asked"
+echo "$asked" | grep -q ' revealed=0$' || fail "a password box told another program the password: $asked"
+echo "ok   no password box tells another program its text"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
 fi
 
 finish_suite
