@@ -60,7 +60,7 @@ int karvelo::platformMain(int argc, char** argv) {
     if (guardStatus >= 0) return guardStatus;
 
     // A program the guard started again: its pipe to the guard, its lock, the guard's process.
-    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 3);
+    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 4);
     std::optional<forms::win32::LockRecord> resumed;
     if (!resume.empty()) resumed = ReadResumedLock(resume[1]);
 
@@ -81,7 +81,7 @@ int karvelo::platformMain(int argc, char** argv) {
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
     forms::win32::GuardLink guard(resume.empty() ? nullptr : resume[0], resume.empty() ? nullptr : resume[2],
-                                  [&backend] { backend.wake(); });
+                                  resume.empty() ? nullptr : resume[3], [&backend] { backend.wake(); });
     karvelo::Program program(backend, std::move(commandLine));
     backend.attach(program.engine());
     backend.onOutsideEnd([&program] { program.endFromOutside(); });
@@ -100,6 +100,7 @@ int karvelo::platformMain(int argc, char** argv) {
     };
     backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
     backend.beforeOrdinaryEnd = [&guard] { guard.endingOrdinarily(); };
+    backend.whileHolding = [&guard, &backend] { guard.beat(backend.hookAlive()); };
 
     // Start-up and every message run under the engine's fault policy: a fault ends the
     // program in order, the desktop given back (or, under a lock, left to the guard).
@@ -121,6 +122,7 @@ int karvelo::platformMain(int argc, char** argv) {
     backend.afterSync = nullptr;
     backend.guardKnowsLock = nullptr;
     backend.beforeOrdinaryEnd = nullptr;
+    backend.whileHolding = nullptr;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_backend.store(nullptr);
     return program.exitStatus();

@@ -1,16 +1,101 @@
 #include "forms/win32/guard_link.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "forms/win32/detached_start.h"
+#include "forms/win32/start_limit.h"
+#include "lock/lock_record.h"
 
 namespace forms::win32 {
 namespace {
 
+// How long a guard may take to say it is up.
+constexpr std::int64_t kHelloWaitMs = 10000;
+// How often each side says it is alive under a lock screen, and how long a silence means hung.
+constexpr std::int64_t kBeatEveryMs = 250;
+constexpr std::int64_t kSilentMs = 2000;
+constexpr std::int64_t kLongestBackoffMs = 30000;
+// A guard that stood this long was no guard that keeps dying.
+constexpr std::int64_t kStoodMs = 60000;
+
 bool isPipeOrProcess(HANDLE h) { return GetFileType(h) == FILE_TYPE_PIPE || GetProcessId(h) != 0; }
+
+std::int64_t tickMs() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+void lockWorkstation(const char* why) {
+    const BOOL done = LockWorkStation();
+    std::string line = std::string("karvelo: LockWorkStation (") + why + "): " + (done ? "locked\n" : "refused\n");
+    OutputDebugStringA(line.c_str());
+}
+
+// A handle the guard says it put into this process: a process of another id, running this
+// executable. Anything else is no guard.
+bool isGuardProcess(HANDLE h) {
+    const DWORD pid = GetProcessId(h);
+    if (pid == 0 || pid == GetCurrentProcessId()) return false;
+    wchar_t path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    wchar_t own[MAX_PATH];
+    return QueryFullProcessImageNameW(h, 0, path, &length) && ownExecutable(own) &&
+           CompareStringOrdinal(path, -1, own, -1, TRUE) == CSTR_EQUAL;
+}
+
+// The guard's replies, read until its pipe breaks.
+void readReplies(const std::shared_ptr<GuardReplies>& replies, HANDLE pipe, bool helloSeen) {
+    std::string pending;
+    bool refused = false;
+    char buffer[64];
+    DWORD got = 0;
+    while (!refused && ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        pending.append(buffer, got);
+        std::size_t used = 0;
+        for (;;) {
+            const auto reply = decodeGuardReply(pending.data(), pending.size(), used);
+            if (used == 0) break;
+            pending.erase(0, used);
+            if (!reply || (reply->kind == GuardReply::Kind::Hello) == helloSeen) {
+                refused = true;
+                break;
+            }
+            if (reply->kind != GuardReply::Kind::Hello) {
+                const std::lock_guard<std::mutex> lock(replies->mutex);
+                replies->lastAliveMs = tickMs();
+                continue;
+            }
+            helloSeen = true;
+            const HANDLE process = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(reply->handle));
+            // Never a handle taken on trust: one that is no guard's process is left as it is
+            // (it may be another handle of this process's) and the guard counts as not come.
+            if (!isGuardProcess(process)) {
+                refused = true;
+                break;
+            }
+            const std::lock_guard<std::mutex> lock(replies->mutex);
+            if (replies->abandoned) {
+                CloseHandle(process);
+            } else {
+                replies->proven = process;
+                replies->lastAliveMs = tickMs();
+                if (replies->wake) replies->wake();
+            }
+        }
+    }
+    CloseHandle(pipe);
+    const std::lock_guard<std::mutex> lock(replies->mutex);
+    if (replies->abandoned) return;
+    replies->gone = true;
+    // A guard that never came, under a lock screen: nothing stands behind it until another
+    // one is up.
+    if (!helloSeen || refused) {
+        if (replies->lockUp) lockWorkstation("no guard came under a lock screen");
+        if (replies->wake) replies->wake();
+    }
+}
 
 }  // namespace
 
@@ -56,10 +141,18 @@ bool writeAll(HANDLE pipe, std::string_view data) {
     return true;
 }
 
-GuardLink::GuardLink(HANDLE pipe, HANDLE process, std::function<void()> wake)
+GuardLink::GuardLink(HANDLE pipe, HANDLE process, HANDLE reply, std::function<void()> wake)
     : pipe_(pipe), process_(process), wake_(std::move(wake)) {
     std::random_device random;
     digestKey_ = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    if (process_) provenAtMs_ = tickMs();
+    if (reply) {
+        // The guard that started this program gave its process itself: no hello to wait for.
+        replies_ = std::make_shared<GuardReplies>();
+        replies_->wake = wake_;
+        replies_->lastAliveMs = tickMs();
+        std::thread(readReplies, replies_, reply, true).detach();
+    }
     watch();
 }
 
@@ -77,19 +170,38 @@ void CALLBACK GuardLink::GuardGone(void* param, BOOLEAN) {
     if (self->wake_) self->wake_();
 }
 
-void CALLBACK GuardLink::StarterEnded(void* param, BOOLEAN) {
-    auto* self = static_cast<GuardLink*>(param);
-    if (self->wake_) self->wake_();
+void GuardLink::guardStarted() {
+    if (!replies_ || process_) return;
+    HANDLE proven = nullptr;
+    bool gone = false;
+    {
+        const std::lock_guard<std::mutex> lock(replies_->mutex);
+        proven = std::exchange(replies_->proven, nullptr);
+        gone = replies_->gone;
+    }
+    if (proven) {
+        process_ = proven;
+        provenAtMs_ = tickMs();
+        watch();
+        lockTold_ = knowsLock();
+        return;
+    }
+    if (gone) return noGuardCame(nullptr);
+    if (tickMs() - startedAtMs_ > kHelloWaitMs) noGuardCame("no guard came under a lock screen");
 }
 
-void GuardLink::guardStarted() {
-    if (!starter_ || WaitForSingleObject(starter_, 0) != WAIT_OBJECT_0) return;
-    if (starterWait_) UnregisterWaitEx(starterWait_, INVALID_HANDLE_VALUE);
-    starterWait_ = nullptr;
-    process_ = detachedProcess(std::exchange(starter_, nullptr));
-    // No guard came of it: lost, as one that died.
-    if (!process_) return forget();
-    watch();
+void GuardLink::noGuardCame(const char* why) {
+    // (The reading thread has locked Windows already when the pipe broke.)
+    if (why && lockUp_) lockWorkstation(why);
+    OutputDebugStringA("karvelo: no guard came; another is tried after a while\n");
+    forget();
+}
+
+void GuardLink::tellRepliesLockUp(bool up) {
+    lockUp_ = up;
+    if (!replies_) return;
+    const std::lock_guard<std::mutex> lock(replies_->mutex);
+    replies_->lockUp = up;
 }
 
 void GuardLink::watch() {
@@ -101,10 +213,12 @@ void GuardLink::forget() {
     // Waits for a running callback: it must not see this link go.
     if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
     wait_ = nullptr;
-    if (starterWait_) UnregisterWaitEx(starterWait_, INVALID_HANDLE_VALUE);
-    starterWait_ = nullptr;
-    if (starter_) CloseHandle(starter_);
-    starter_ = nullptr;
+    if (replies_) {
+        const std::lock_guard<std::mutex> lock(replies_->mutex);
+        replies_->abandoned = true;
+        if (replies_->proven) CloseHandle(std::exchange(replies_->proven, nullptr));
+    }
+    replies_.reset();
     if (process_) CloseHandle(process_);
     process_ = nullptr;
     if (pipe_) CloseHandle(pipe_);
@@ -128,29 +242,48 @@ std::uint64_t GuardLink::digestOf(std::string_view bytes) const {
 }
 
 bool GuardLink::start() {
-    if (!starts_.take(static_cast<std::int64_t>(GetTickCount64()))) return false;
+    const std::int64_t now = tickMs();
+    if (now < nextTryMs_) return false;
+    nextTryMs_ = now + backoffMs_;
+    backoffMs_ = std::min(std::max<std::int64_t>(2 * backoffMs_, 1000), kLongestBackoffMs);
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, nullptr, 0)) return false;
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
-    putHandles(kGuardRoleVariable, {read, self});
-    // The marker only names the process for people looking at the list; the role is in the
-    // environment, and nothing secret is on the line.
-    HANDLE starter = self ? startDetached(L"/guard", {read, self}) : nullptr;
-    SetEnvironmentVariableW(kGuardRoleVariable, nullptr);
-    CloseHandle(read);
-    if (self) CloseHandle(self);
-    if (!starter) {
+    // Room for the largest lock: telling one never waits on a guard still starting.
+    if (!CreatePipe(&read, &write, nullptr, static_cast<DWORD>(lock::kLargestRecord + 64))) return false;
+    HANDLE replyRead = nullptr;
+    HANDLE replyWrite = nullptr;
+    if (!CreatePipe(&replyRead, &replyWrite, nullptr, 0)) {
+        CloseHandle(read);
         CloseHandle(write);
         return false;
     }
+    // The guard puts a handle of its own process into this one with this.
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_DUP_HANDLE | PROCESS_TERMINATE,
+                    FALSE, 0);
+    putHandles(kGuardRoleVariable, {read, self, replyWrite});
+    // The marker only names the process for people looking at the list; the role is in the
+    // environment, and nothing secret is on the line. The starter's end tells nothing: only
+    // the guard's hello does.
+    HANDLE starter = self ? startDetached(L"/guard", {read, self, replyWrite}) : nullptr;
+    SetEnvironmentVariableW(kGuardRoleVariable, nullptr);
+    CloseHandle(read);
+    CloseHandle(replyWrite);
+    if (self) CloseHandle(self);
+    if (!starter) {
+        CloseHandle(write);
+        CloseHandle(replyRead);
+        return false;
+    }
+    CloseHandle(starter);
     forget();
     pipe_ = write;
-    starter_ = starter;
-    if (!RegisterWaitForSingleObject(&starterWait_, starter_, StarterEnded, this, INFINITE, WT_EXECUTEONLYONCE))
-        starterWait_ = nullptr;
+    startedAtMs_ = now;
+    replies_ = std::make_shared<GuardReplies>();
+    replies_->lockUp = lockUp_;
+    replies_->wake = wake_;
+    std::thread(readReplies, replies_, replyRead, false).detach();
     return true;
 }
 
@@ -163,8 +296,12 @@ bool GuardLink::send(std::string_view bytes) {
 }
 
 void GuardLink::follow(std::optional<LockRecord> state) {
+    tellRepliesLockUp(state.has_value());
     guardStarted();
-    if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) forget();
+    if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
+        if (tickMs() - provenAtMs_ > kStoodMs) backoffMs_ = 0;
+        forget();
+    }
     GuardMessage message;
     if (state) {
         message.kind = GuardMessage::Kind::Lock;
@@ -192,6 +329,32 @@ void GuardLink::follow(std::optional<LockRecord> state) {
         lockTold_ = knowsLock();
     }
     wipe(bytes);
+}
+
+void GuardLink::beat(bool hookAlive) {
+    guardStarted();
+    if (!pipe_ || !process_ || !lockUp_ || telling_.ending()) return;
+    const std::int64_t now = tickMs();
+    std::int64_t heard = now;
+    if (replies_) {
+        const std::lock_guard<std::mutex> lock(replies_->mutex);
+        heard = std::max(replies_->lastAliveMs, provenAtMs_);
+    }
+    if (now - heard > kSilentMs) {
+        // Hung (suspended, or stuck): it would bring nothing back. Windows' lock, then it is
+        // ended and another started.
+        lockWorkstation("the guard is not answering under a lock screen");
+        if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+        wait_ = nullptr;
+        TerminateProcess(process_, 1);
+        forget();
+        return;
+    }
+    // Said only while the hook's thread answers too: a stalled hook is one Windows removes.
+    if (hookAlive && now - lastBeatMs_ >= kBeatEveryMs) {
+        lastBeatMs_ = now;
+        send(encodeGuardMessage({GuardMessage::Kind::Alive, {}}));
+    }
 }
 
 void GuardLink::endingOrdinarily() {

@@ -26,6 +26,10 @@ namespace forms::win32 {
 namespace {
 
 constexpr DWORD kLookEveryMs = 50;
+// How often the guard says it is alive, and how long the program may be silent under a lock
+// screen before it counts as hung.
+constexpr std::int64_t kBeatEveryMs = 250;
+constexpr std::int64_t kSilentMs = 2000;
 constexpr int kStartsPerMinute = 5;
 
 // Nothing can bring the lock back: Windows' lock holds, and behind it the desktop is given
@@ -47,7 +51,7 @@ void say(const char* what) {
 
 class Guard {
 public:
-    Guard(HANDLE pipe, HANDLE program) : pipe_(pipe), program_(program) {}
+    Guard(HANDLE pipe, HANDLE program, HANDLE reply) : pipe_(pipe), program_(program), reply_(reply) {}
     int run();
 
 private:
@@ -59,8 +63,12 @@ private:
     bool startAgain();
     Foreground whoHasTheForeground() const;
 
+    bool sayHello();
+
     HANDLE pipe_;
     HANDLE program_;
+    // Where this guard answers the program that started it (none for a program it started).
+    HANDLE reply_;
     lock::GuardState state_;
     GuardPolicy policy_;
     // The lock to bring back, as the message a program started again reads; and the hot-key
@@ -68,6 +76,11 @@ private:
     ProtectedLock lock_;
     std::optional<HotKeyFlags> before_;
     GuardMessageReader reader_;
+    // The program's beats: looked for from its first lock message on, until it says none.
+    bool beatsWatched_ = false;
+    std::int64_t lastHeardMs_ = 0;
+    std::int64_t lastBeatMs_ = 0;
+    void beat();
     lock::StartLimit starts_{kStartsPerMinute};
     int status_ = 0;
 };
@@ -108,6 +121,7 @@ void Guard::drain() {
         char buffer[4096];
         DWORD got = 0;
         if (!ReadFile(pipe_, buffer, sizeof(buffer), &got, nullptr) || got == 0) break;
+        lastHeardMs_ = static_cast<std::int64_t>(GetTickCount64());
         reader_.add(buffer, got);
         SecureZeroMemory(buffer, sizeof(buffer));
     }
@@ -119,14 +133,19 @@ void Guard::drain() {
                 wipe(bytes);
                 before_ = message->lock.before;
                 policy_.lockShown(true);
+                beatsWatched_ = true;
                 apply(lock::GuardEventKind::Locked);
                 break;
             }
+            case GuardMessage::Kind::Alive:
+                break;
             case GuardMessage::Kind::NoLock:
+                beatsWatched_ = false;
                 policy_.lockShown(false);
                 apply(lock::GuardEventKind::Unlocked);
                 break;
             case GuardMessage::Kind::OrdinaryEnd:
+                beatsWatched_ = false;
                 policy_.endingOrdinarily();
                 apply(lock::GuardEventKind::EndingSaid);
                 break;
@@ -167,20 +186,27 @@ bool Guard::startAgain() {
         CloseHandle(linkWrite);
         return false;
     }
+    HANDLE aliveRead = nullptr, aliveWrite = nullptr;
+    if (!CreatePipe(&aliveRead, &aliveWrite, nullptr, 0)) {
+        for (HANDLE h : {linkRead, linkWrite, lockRead, lockWrite}) CloseHandle(h);
+        return false;
+    }
     // The new program watches this guard as this guard watches it.
     HANDLE self = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
-    putHandles(kResumeVariable, {linkWrite, lockRead, self});
+                    SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, 0);
+    putHandles(kResumeVariable, {linkWrite, lockRead, self, aliveRead});
     // Not this guard's child: ending the guard's tree leaves the program it started.
-    HANDLE program = self ? startDetachedAndWait(L"", {linkWrite, lockRead, self}) : nullptr;
+    HANDLE program = self ? startDetachedAndWait(L"", {linkWrite, lockRead, self, aliveRead}) : nullptr;
     SetEnvironmentVariableW(kResumeVariable, nullptr);
     CloseHandle(linkWrite);
     CloseHandle(lockRead);
+    CloseHandle(aliveRead);
     if (self) CloseHandle(self);
     if (!program) {
         CloseHandle(linkRead);
         CloseHandle(lockWrite);
+        CloseHandle(aliveWrite);
         return false;
     }
     // The lock goes through the pipe's buffer at once; the program reads it as it starts.
@@ -188,8 +214,11 @@ bool Guard::startAgain() {
     CloseHandle(lockWrite);
     CloseHandle(program_);
     CloseHandle(pipe_);
+    if (reply_) CloseHandle(reply_);
     program_ = program;
     pipe_ = linkRead;
+    reply_ = aliveWrite;
+    beatsWatched_ = false;
     reader_ = GuardMessageReader{};
     // Until the new program says otherwise, the lock it was started with is the one up.
     policy_ = GuardPolicy{};
@@ -198,7 +227,38 @@ bool Guard::startAgain() {
     return true;
 }
 
+// The program takes no process id on trust: this guard puts a handle of its own process into
+// the program's and says which, on the pipe only it and its starter were given.
+bool Guard::sayHello() {
+    HANDLE inProgram = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), program_, &inProgram,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, 0))
+        return false;
+    const std::string hello = encodeGuardReply(
+        {GuardReply::Kind::Hello, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(inProgram))});
+    return writeAll(reply_, hello);
+}
+
+// Says it is alive; and a program silent too long under a lock screen (suspended, its
+// window thread or its hook's thread stuck) is hung: Windows' lock, then it is ended, and is
+// brought back as a killed one is.
+void Guard::beat() {
+    const auto now = static_cast<std::int64_t>(GetTickCount64());
+    if (reply_ && now - lastBeatMs_ >= kBeatEveryMs) {
+        lastBeatMs_ = now;
+        writeAll(reply_, encodeGuardReply({GuardReply::Kind::Alive, 0}));
+    }
+    if (!beatsWatched_ || !state_.programRunning || now - lastHeardMs_ <= kSilentMs) return;
+    beatsWatched_ = false;
+    lockWorkstation("the program is not answering under a lock screen");
+    TerminateProcess(program_, 1);
+}
+
 int Guard::run() {
+    if (reply_ && !sayHello()) {
+        say("cannot tell the program it is up");
+        return 1;
+    }
     say("watching");
     for (;;) {
         if (state_.phase == lock::GuardPhase::Done) return 0;
@@ -219,6 +279,7 @@ int Guard::run() {
         if (waited != WAIT_TIMEOUT) return 1;
         apply(lock::GuardEventKind::Tick);
         if (!state_.programRunning) continue;
+        beat();
         if (policy_.foregroundSeen(whoHasTheForeground(), static_cast<std::int64_t>(GetTickCount64()))) {
             // Which program it was, for whoever reads the debug output.
             char why[160];
@@ -238,9 +299,9 @@ int Guard::run() {
 }  // namespace
 
 int runGuardIfAsked() {
-    const std::vector<HANDLE> handles = takeHandles(kGuardRoleVariable, 2);
+    const std::vector<HANDLE> handles = takeHandles(kGuardRoleVariable, 3);
     if (handles.empty()) return -1;
-    Guard guard(handles[0], handles[1]);
+    Guard guard(handles[0], handles[1], handles[2]);
     return guard.run();
 }
 

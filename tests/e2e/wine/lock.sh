@@ -35,7 +35,10 @@
 #  12. an auto-start line whose marquee is longer than a lock may carry: refused, said why,
 #      nothing locked;
 #  13. WM_GETTEXT from another program to every password box of the lock's process answers
-#      nothing.
+#      nothing;
+#  14. the starters the program starts its guard through killed as they appear (with the id
+#      of a live process as their status): no guard comes, so Windows' lock goes on; tries go
+#      on, and once the killing stops a guard comes and brings the lock back after a kill.
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -512,6 +515,35 @@ echo "$asked" | grep -q ' revealed=0$' || fail "a password box told another prog
 echo "ok   no password box tells another program its text"
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock" none_of_ours
+fi
+
+# --- case 14: the guard's starters killed as they appear
+
+if want 14; then
+echo "wine-lock: the guard's starters killed as they appear"
+: >"$work/program.log"
+probe_bg starters.txt kill-starters 6000
+sleep 0.5
+start_lock
+wait_for 30 "a starter has been killed" grep -q '^killed-starter ' "$work/starters.txt"
+first_kill=$(now_us)
+wait_for 10 "the program has turned on Windows' lock for want of a guard" grep -q 'karvelo: LockWorkStation' "$work/program.log"
+echo "wine-lock: $(grep -o 'karvelo: LockWorkStation ([^)]*)' "$work/program.log" | head -n 1), $((($(now_us) - first_kill) / 1000)) ms after the first starter was killed"
+wait_for 30 "the starter killer has stopped" grep -q '^killed-starters' "$work/starters.txt"
+echo "wine-lock: $(tr -d '\r' <"$work/starters.txt" | grep '^killed-starters')"
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 60 "a guard has come once the killing stopped" two_of_ours
+wait_for 10 "the guard is watching" guard_said watching
+echo "ok   starters killed: Windows' lock goes on; the tries go on, and a guard comes"
+killed_pid=$(foreground | field pid)
+probe kill.txt kill-foreground || true
+grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+echo "ok   the guard that came brings the lock back after a kill"
 fi
 
 finish_suite
