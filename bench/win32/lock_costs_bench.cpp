@@ -68,6 +68,24 @@ void HookCost(int keys) {
                 static_cast<unsigned long long>(after.swallowed - before.swallowed), ns);
 }
 
+// The hook put in again every 10 ms: what one putting-in costs its thread, over two seconds.
+void ReinstallCost() {
+    KeyboardHook hook;
+    if (!hook.start()) return;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const KeyboardHook::Cost before = KeyboardHook::cost();
+    Sleep(2000);
+    const KeyboardHook::Cost after = KeyboardHook::cost();
+    hook.stop();
+    const std::uint64_t times = after.reinstalls - before.reinstalls;
+    const double us = times ? 1e6 * static_cast<double>(after.reinstallTicks - before.reinstallTicks) /
+                                  static_cast<double>(frequency.QuadPart) / static_cast<double>(times)
+                            : 0.0;
+    std::printf("hook: put in again %llu times in 2 s, %.1f us each (%.2f %% of one core)\n",
+                static_cast<unsigned long long>(times), us, us * static_cast<double>(times) / 2e6 * 100.0);
+}
+
 void PrintMemory(const char* who, HANDLE process) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
@@ -139,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* exe = argc > 1 ? argv[1] : L"Karvelo98.exe";
     const int keys = argc > 2 ? _wtoi(argv[2]) : 2000;
     HookCost(keys);
+    ReinstallCost();
     std::fflush(stdout);
     GuardWorkingSet(exe);
     IdleWorkingSet();

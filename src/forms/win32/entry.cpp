@@ -48,7 +48,10 @@ std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
     CloseHandle(pipe);
     auto message = reader.next();
     if (!message || message->kind != forms::win32::GuardMessage::Kind::Lock) return std::nullopt;
-    return std::move(message->lock);
+    std::optional<forms::win32::LockRecord> lock{std::move(message->lock)};
+    // A short password is copied, not moved: the one left here goes too.
+    forms::win32::wipe(message->lock.password);
+    return lock;
 }
 
 }  // namespace

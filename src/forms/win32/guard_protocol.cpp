@@ -90,7 +90,10 @@ void GuardMessageReader::add(const char* data, std::size_t size) {
 
 std::optional<GuardMessage> GuardMessageReader::next() {
     if (broken_ || pending_.empty()) return std::nullopt;
-    GuardMessage m;
+    // Made in place and returned as it is: a short password (kept inside the string itself)
+    // moved out of a local would leave its bytes behind in this frame.
+    std::optional<GuardMessage> made{std::in_place};
+    GuardMessage& m = *made;
     std::size_t used = 1;
     switch (pending_[0]) {
         case 'N':
@@ -136,7 +139,7 @@ std::optional<GuardMessage> GuardMessageReader::next() {
     const std::size_t rest = pending_.size();
     pending_.resize(had);
     pending_.resize(rest);
-    return m;
+    return made;
 }
 
 }  // namespace forms::win32

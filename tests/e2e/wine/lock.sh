@@ -38,7 +38,11 @@
 #      nothing;
 #  14. the starters the program starts its guard through killed as they appear (with the id
 #      of a live process as their status): no guard comes, so Windows' lock goes on; tries go
-#      on, and once the killing stops a guard comes and brings the lock back after a kill.
+#      on, and once the killing stops a guard comes and brings the lock back after a kill;
+#  15. the program suspended under its lock screen, then the guard: each time the other side
+#      finds it silent, turns on Windows' lock, ends it, and the lock stands guarded again;
+#  16. another program putting its keyboard hook in every 10 ms without calling the next one:
+#      how many Win+D chords it hears before the lock's hook (printed; fewer than all).
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -522,12 +526,16 @@ fi
 if want 14; then
 echo "wine-lock: the guard's starters killed as they appear"
 : >"$work/program.log"
-probe_bg starters.txt kill-starters 6000
+probe_bg starters.txt kill-starters 10000
 sleep 0.5
 start_lock
 wait_for 30 "a starter has been killed" grep -q '^killed-starter ' "$work/starters.txt"
 first_kill=$(now_us)
-wait_for 10 "the program has turned on Windows' lock for want of a guard" grep -q 'karvelo: LockWorkStation' "$work/program.log"
+WAIT_POLL=0.05 wait_for 10 "the program has turned on Windows' lock for want of a guard" grep -q 'karvelo: LockWorkStation' "$work/program.log"
+# While starters are still being killed: a program that took a killed starter's status for its
+# guard's id waits on that process instead, and locks only when it ends.
+grep -q '^killed-starters' "$work/starters.txt" &&
+  fail "Windows' lock was turned on only once the starters were no longer killed: $(grep 'karvelo: LockWorkStation' "$work/program.log" | head -n 1)"
 echo "wine-lock: $(grep -o 'karvelo: LockWorkStation ([^)]*)' "$work/program.log" | head -n 1), $((($(now_us) - first_kill) / 1000)) ms after the first starter was killed"
 wait_for 30 "the starter killer has stopped" grep -q '^killed-starters' "$work/starters.txt"
 echo "wine-lock: $(tr -d '\r' <"$work/starters.txt" | grep '^killed-starters')"
@@ -544,6 +552,70 @@ wait_for "$step_timeout" "the same lock is back in a new program" relocked
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
 echo "ok   the guard that came brings the lock back after a kill"
+fi
+
+# --- case 15: each process suspended
+
+if want 15; then
+echo "wine-lock: the program suspended under its lock screen, then the guard"
+: >"$work/program.log"
+start_lock
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 10 "the guard is up beside the program" two_of_ours
+stopped=$(pgrep -f "^$exe" | head -n 1 || true)
+[ -n "$stopped" ] || fail "cannot find the program's process"
+stopped_pid=$(foreground | field pid)
+kill -STOP "$stopped"
+stopped_at=$(now_us)
+WAIT_POLL=0.05 wait_for 15 "the guard has found the program silent and turned on Windows' lock" \
+  guard_said 'LockWorkStation (the program is not answering under a lock screen)'
+echo "wine-lock: the guard's LockWorkStation $((($(now_us) - stopped_at) / 1000)) ms after the program was suspended"
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$stopped_pid" ]; }
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+wait_for 30 "the guard has heard that the lock is back" guard_said 'the lock is back'
+kill -CONT "$stopped" 2>/dev/null || true
+echo "ok   the program suspended: the guard turns on Windows' lock, ends it and brings the lock back"
+wait_for 30 "the suspended program is gone and the guard is up beside the new one" two_of_ours
+guard_unix=$(pgrep -f -i 'karvelo98.exe.*/guard' | head -n 1 || true)
+[ -n "$guard_unix" ] || fail "cannot find the guard's process"
+guards_before=$(grep -c 'karvelo-guard: watching' "$work/program.log" || true)
+kill -STOP "$guard_unix"
+stopped_at=$(now_us)
+WAIT_POLL=0.05 wait_for 15 "the program has found the guard silent and turned on Windows' lock" \
+  grep -q 'karvelo: LockWorkStation (the guard is not answering under a lock screen)' "$work/program.log"
+echo "wine-lock: the program's LockWorkStation $((($(now_us) - stopped_at) / 1000)) ms after the guard was suspended"
+kill -CONT "$guard_unix" 2>/dev/null || true
+new_guard() { [ "$(ours_running)" = 2 ] && [ "$(grep -c 'karvelo-guard: watching' "$work/program.log")" -gt "$guards_before" ]; }
+wait_for 30 "another guard is up" new_guard
+echo "ok   the guard suspended: the program turns on Windows' lock and starts another guard"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+fi
+
+# --- case 16: a keyboard hook put in every 10 ms
+
+if want 16; then
+echo "wine-lock: another program's keyboard hook put in every 10 ms"
+: >"$work/program.log"
+start_lock
+probe_bg hog.txt hog 60
+hog_pid=${PIDS[-1]}
+wait_for 30 "the other program's hook is in" grep -q '^ready hook=1' "$work/hog.txt"
+sleep 1
+from=$(($(wc -l <"$work/hog.txt") + 1))
+chords=()
+for _ in $(seq 27); do chords+=(win+d); done
+probe sent.txt sendinput "${chords[@]}"
+sleep 1
+heard=$(tail -n +"$from" "$work/hog.txt" | grep -c 'key=0x5B .*down' || true)
+echo "wine-lock: Win+D heard by a hook put in every 10 ms: $heard of 27"
+[ "$heard" -lt 27 ] || fail "a hook put in every 10 ms heard every Win+D ($heard of 27)"
+echo "ok   a hook put in every 10 ms is not always asked before the lock's"
+kill "$hog_pid" 2>/dev/null || true
+hog_gone() { ! kill -0 "$hog_pid" 2>/dev/null; }
+wait_for 10 "the other program has ended" hog_gone
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
 fi
 
 finish_suite

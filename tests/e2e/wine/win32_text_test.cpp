@@ -55,6 +55,25 @@ TEST(CommandTail, PasswordSpanCoversTheFirstFieldOfAnAutoStartLine) {
     }
 }
 
+TEST(CommandTail, ALineLongerThanALockMayCarryIsRefused) {
+    std::string at(65536, 'x');
+    std::string over(65537, 'x');
+    std::string marquee;
+    for (int i = 0; i < 22000; ++i) marquee += "\xE2\x82\xAC";  // 66000 bytes of UTF-8
+    const struct {
+        std::string line;
+        bool tooLong;
+    } cases[] = {
+        {"\\pw\\" + marquee + "\\a", true},
+        {"\\" + over + "\\m\\a", true},
+        {"\\pw\\" + over, true},
+        {"\\" + at + "\\" + at + "\\a", false},  // exactly the limit, in both fields
+        {"\\pw\\m\\a\\" + over, false},         // past a fourth backslash nothing counts
+        {over, false},                               // no auto-start line at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(autoStartTooLong(c.line), c.tooLong) << c.line.substr(0, 12);
+}
+
 TEST(WideText, RoundTripsEveryPlane) {
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E \\pw\\";
     const std::u16string wide = utf8ToUtf16(text);
