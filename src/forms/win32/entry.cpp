@@ -103,7 +103,8 @@ int karvelo::platformMain(int argc, char** argv) {
     };
     backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
     backend.beforeOrdinaryEnd = [&guard] { guard.endingOrdinarily(); };
-    backend.whileHolding = [&guard, &backend] { guard.beat(backend.hookAlive()); };
+    backend.everyTick = [&guard, &backend] { guard.beat(backend.hookAlive()); };
+    backend.ticking = [&guard] { return guard.wantsBeats(); };
 
     // Start-up and every message run under the engine's fault policy: a fault ends the
     // program in order, the desktop given back (or, under a lock, left to the guard).
@@ -125,7 +126,8 @@ int karvelo::platformMain(int argc, char** argv) {
     backend.afterSync = nullptr;
     backend.guardKnowsLock = nullptr;
     backend.beforeOrdinaryEnd = nullptr;
-    backend.whileHolding = nullptr;
+    backend.everyTick = nullptr;
+    backend.ticking = nullptr;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_backend.store(nullptr);
     return program.exitStatus();

@@ -351,6 +351,8 @@ void GuardLink::beat(bool hookAlive) {
         return;
     }
     // Said only while the hook's thread answers too: a stalled hook is one Windows removes.
+    if (!hookAlive && hookAnswered_) OutputDebugStringA("karvelo: the keyboard hook's thread is not answering\n");
+    hookAnswered_ = hookAlive;
     if (hookAlive && now - lastBeatMs_ >= kBeatEveryMs) {
         lastBeatMs_ = now;
         send(encodeGuardMessage({GuardMessage::Kind::Alive, {}}));

@@ -57,6 +57,8 @@ public:
     // runs in message boxes and menus too): tells the guard this program is alive when its
     // keyboard hook's thread is too, and replaces a guard that has been silent too long.
     void beat(bool hookAlive);
+    // A lock screen is up as far as the guard knows: the beats go on.
+    bool wantsBeats() const { return lockUp_ && pipe_ && process_; }
     // The guard knows a lock screen is up and will bring it back if the program goes.
     bool knowsLock() const { return pipe_ && process_ && (telling_.guardKnowsLock() || heldByGuard_); }
 
@@ -92,6 +94,7 @@ private:
     std::int64_t backoffMs_ = 0;
     std::int64_t provenAtMs_ = 0;
     std::int64_t lastBeatMs_ = 0;
+    bool hookAnswered_ = true;
 };
 
 // Set in a guard's environment: the pipe it reads, the program it watches (which it may put a

@@ -26,10 +26,14 @@ namespace forms::win32 {
 namespace {
 
 constexpr DWORD kLookEveryMs = 50;
-// How often the guard says it is alive, and how long the program may be silent under a lock
-// screen before it counts as hung.
+// How often the guard says it is alive; how long the program may be silent under a lock
+// screen before Windows' lock goes on, and before it is taken for stuck, ended and started
+// again. The two differ: the program's window thread waits on other programs' threads now
+// and then (under Wine the restore relay, with another program's window in front, waits for
+// several seconds), and a program that is only slow must not lose its lock screen for it.
 constexpr std::int64_t kBeatEveryMs = 250;
 constexpr std::int64_t kSilentMs = 2000;
+constexpr std::int64_t kStuckMs = 15000;
 constexpr int kStartsPerMinute = 5;
 
 // Nothing can bring the lock back: Windows' lock holds, and behind it the desktop is given
@@ -78,6 +82,7 @@ private:
     GuardMessageReader reader_;
     // The program's beats: looked for from its first lock message on, until it says none.
     bool beatsWatched_ = false;
+    bool silenceLocked_ = false;
     std::int64_t lastHeardMs_ = 0;
     std::int64_t lastBeatMs_ = 0;
     void beat();
@@ -122,6 +127,7 @@ void Guard::drain() {
         DWORD got = 0;
         if (!ReadFile(pipe_, buffer, sizeof(buffer), &got, nullptr) || got == 0) break;
         lastHeardMs_ = static_cast<std::int64_t>(GetTickCount64());
+        silenceLocked_ = false;
         reader_.add(buffer, got);
         SecureZeroMemory(buffer, sizeof(buffer));
     }
@@ -248,10 +254,20 @@ void Guard::beat() {
         lastBeatMs_ = now;
         writeAll(reply_, encodeGuardReply({GuardReply::Kind::Alive, 0}));
     }
-    if (!beatsWatched_ || !state_.programRunning || now - lastHeardMs_ <= kSilentMs) return;
-    beatsWatched_ = false;
-    lockWorkstation("the program is not answering under a lock screen");
-    TerminateProcess(program_, 1);
+    if (!beatsWatched_ || !state_.programRunning) return;
+    const std::int64_t silent = now - lastHeardMs_;
+    if (silent > kSilentMs && !silenceLocked_) {
+        silenceLocked_ = true;
+        char line[80];
+        std::snprintf(line, sizeof(line), "the program has been silent for %lld ms", static_cast<long long>(silent));
+        say(line);
+        lockWorkstation("the program is not answering under a lock screen");
+    }
+    if (silent > kStuckMs) {
+        beatsWatched_ = false;
+        say("the program is stuck; it is ended and started again");
+        TerminateProcess(program_, 1);
+    }
 }
 
 int Guard::run() {

@@ -58,7 +58,7 @@ KeyboardHook::Cost KeyboardHook::cost() {
     return {g_keys.load(), g_ticks.load(), g_swallowed.load(), g_reinstalls.load(), g_reinstallTicks.load()};
 }
 
-bool KeyboardHook::alive() const { return thread_ && GetTickCount64() - answeredMs_.load() < kStuckMs; }
+bool KeyboardHook::alive() const { return !thread_ || GetTickCount64() - answeredMs_.load() < kStuckMs; }
 
 DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     auto* self = static_cast<KeyboardHook*>(param);

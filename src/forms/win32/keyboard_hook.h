@@ -22,7 +22,8 @@ public:
     bool start();
     void stop();
     bool running() const { return thread_ != nullptr; }
-    // Its thread has answered within the last two seconds (it pumps many times a second).
+    // Not stuck: stopped, or its thread has answered within the last two seconds (it pumps
+    // many times a second).
     bool alive() const;
 
     // Time spent in the hook's callback, for the benchmark: keys seen and counter ticks.

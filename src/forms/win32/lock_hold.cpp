@@ -46,6 +46,12 @@ void Win32Backend::syncLock() {
         endHold();
     if (lock) keepHold(*lock);
     if (afterSync) afterSync();
+    const bool tick = holding_ || (ticking && ticking());
+    if (tick != ticking_ && app_) {
+        if (tick) SetTimer(app_, kKeepTimerId_, kKeepEveryMs, nullptr);
+        else KillTimer(app_, kKeepTimerId_);
+        ticking_ = tick;
+    }
 }
 
 void Win32Backend::startHold() {
@@ -55,7 +61,6 @@ void Win32Backend::startHold() {
     if (!hotKeysBefore_) hotKeysBefore_ = readHotKeyFlags();
     if (hotKeysBefore_) turnHotKeysOff(*hotKeysBefore_);
     LockSetForegroundWindow(LSFW_LOCK);
-    if (app_) SetTimer(app_, kKeepTimerId_, kKeepEveryMs, nullptr);
 }
 
 bool Win32Backend::lockScreenKeeps(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -187,7 +192,6 @@ void Win32Backend::endHold() {
     if (!holding_) return;
     holding_ = false;
     steals_.forget();
-    if (app_) KillTimer(app_, kKeepTimerId_);
     hook_.stop();
     ClipCursor(nullptr);
     LockSetForegroundWindow(LSFW_UNLOCK);

@@ -413,7 +413,7 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                     Quiet quiet(*this);
                     SetWindowPos(lock->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 }
-                if (holding_ && whileHolding) whileHolding();
+                if (everyTick) everyTick();
             } else if (wp == kCheckTimerId_) {
                 KillTimer(hwnd, kCheckTimerId_);
                 Control* control = nullptr;

@@ -609,8 +609,8 @@ probe sent.txt sendinput "${chords[@]}"
 sleep 1
 heard=$(tail -n +"$from" "$work/hog.txt" | grep -c 'key=0x5B .*down' || true)
 echo "wine-lock: Win+D heard by a hook put in every 10 ms: $heard of 27"
-[ "$heard" -lt 27 ] || fail "a hook put in every 10 ms heard every Win+D ($heard of 27)"
-echo "ok   a hook put in every 10 ms is not always asked before the lock's"
+[ "$heard" -le 13 ] || fail "a hook put in every 10 ms heard $heard of 27 Win+D (more than half)"
+echo "ok   a hook put in every 10 ms is asked before the lock's less than half of the time"
 kill "$hog_pid" 2>/dev/null || true
 hog_gone() { ! kill -0 "$hog_pid" 2>/dev/null; }
 wait_for 10 "the other program has ended" hog_gone
