@@ -34,6 +34,12 @@ void Pump() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+// Seconds per event, from counter ticks; 0 for no event.
+double PerEvent(std::uint64_t ticks, std::uint64_t events, LARGE_INTEGER frequency) {
+    return events ? static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart) / static_cast<double>(events)
+                  : 0.0;
+}
+
 void HookCost(int keys) {
     KeyboardHook hook;
     if (!hook.start()) {
@@ -60,9 +66,7 @@ void HookCost(int keys) {
     const KeyboardHook::Cost after = KeyboardHook::cost();
     hook.stop();
     const std::uint64_t seen = after.keys - before.keys;
-    const double ns = seen ? 1e9 * static_cast<double>(after.ticks - before.ticks) /
-                                 static_cast<double>(frequency.QuadPart) / static_cast<double>(seen)
-                           : 0.0;
+    const double ns = 1e9 * PerEvent(after.ticks - before.ticks, seen, frequency);
     std::printf("hook: %llu key events through the callback (%llu kept), %.0f ns per key in the callback\n",
                 static_cast<unsigned long long>(seen),
                 static_cast<unsigned long long>(after.swallowed - before.swallowed), ns);
@@ -79,9 +83,7 @@ void ReinstallCost() {
     const KeyboardHook::Cost after = KeyboardHook::cost();
     hook.stop();
     const std::uint64_t times = after.reinstalls - before.reinstalls;
-    const double us = times ? 1e6 * static_cast<double>(after.reinstallTicks - before.reinstallTicks) /
-                                  static_cast<double>(frequency.QuadPart) / static_cast<double>(times)
-                            : 0.0;
+    const double us = 1e6 * PerEvent(after.reinstallTicks - before.reinstallTicks, times, frequency);
     std::printf("hook: put in again %llu times in 2 s, %.1f us each (%.2f %% of one core)\n",
                 static_cast<unsigned long long>(times), us, us * static_cast<double>(times) / 2e6 * 100.0);
 }

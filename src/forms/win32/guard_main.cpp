@@ -271,7 +271,10 @@ void Guard::beat() {
 }
 
 int Guard::run() {
-    if (reply_ && !sayHello()) {
+    // A program already gone (killed before this guard was up) cannot be told; the lock it
+    // told the pipe is brought back all the same. A program still running that cannot be told
+    // does not count on this guard: nothing is left for it to do.
+    if (reply_ && !sayHello() && WaitForSingleObject(program_, 0) != WAIT_OBJECT_0) {
         say("cannot tell the program it is up");
         return 1;
     }

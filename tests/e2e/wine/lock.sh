@@ -115,6 +115,16 @@ start_lock() {
   wait_for "$step_timeout" "the normal lock screen is in front" lock_in_front
 }
 guard_said() { grep -q "karvelo-guard: $1" "$work/program.log"; }
+# The lock screen in front is a new program's (not killed_pid's).
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+# Kills the program in front: its guard turns on Windows' lock and brings the lock back.
+kill_and_see_it_back() {
+  killed_pid=$(foreground | field pid)
+  probe kill.txt kill-foreground || true
+  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+  wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+  wait_for "$step_timeout" "the same lock is back in a new program" relocked
+}
 type_password() {
   xdotool mousemove 512 384 click 1
   sleep 0.3
@@ -353,12 +363,7 @@ WAIT_POLL=0.02 wait_for 10 "the program has turned on Windows' lock" grep -q 'ka
 echo "wine-lock: the program's LockWorkStation $((($(now_us) - killed_at) / 1000)) ms after the guard's kill returned"
 wait_for 30 "the program has started another guard" two_of_ours
 echo "ok   the guard killed under the lock: the program turns on Windows' lock and starts another guard"
-killed_pid=$(foreground | field pid)
-probe kill.txt kill-foreground || true
-grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
-wait_for 10 "the new guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
-relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
-wait_for "$step_timeout" "the same lock is back in a new program" relocked
+kill_and_see_it_back
 echo "ok   then the program killed: the new guard turns on Windows' lock and brings the lock back"
 killed_pid=$(foreground | field pid)
 relocks=$(said_times 'LockWorkStation (the program ended under a lock screen)')
@@ -543,12 +548,7 @@ two_of_ours() { [ "$(ours_running)" = 2 ]; }
 wait_for 60 "a guard has come once the killing stopped" two_of_ours
 wait_for 10 "the guard is watching" guard_said watching
 echo "ok   starters killed: Windows' lock goes on; the tries go on, and a guard comes"
-killed_pid=$(foreground | field pid)
-probe kill.txt kill-foreground || true
-grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
-wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
-relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
-wait_for "$step_timeout" "the same lock is back in a new program" relocked
+kill_and_see_it_back
 type_password "$password"
 wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
 echo "ok   the guard that came brings the lock back after a kill"
@@ -564,13 +564,12 @@ two_of_ours() { [ "$(ours_running)" = 2 ]; }
 wait_for 10 "the guard is up beside the program" two_of_ours
 stopped=$(pgrep -f "^$exe" | head -n 1 || true)
 [ -n "$stopped" ] || fail "cannot find the program's process"
-stopped_pid=$(foreground | field pid)
+killed_pid=$(foreground | field pid)
 kill -STOP "$stopped"
 stopped_at=$(now_us)
 WAIT_POLL=0.05 wait_for 15 "the guard has found the program silent and turned on Windows' lock" \
   guard_said 'LockWorkStation (the program is not answering under a lock screen)'
 echo "wine-lock: the guard's LockWorkStation $((($(now_us) - stopped_at) / 1000)) ms after the program was suspended"
-relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$stopped_pid" ]; }
 wait_for "$step_timeout" "the same lock is back in a new program" relocked
 wait_for 30 "the guard has heard that the lock is back" guard_said 'the lock is back'
 kill -CONT "$stopped" 2>/dev/null || true
