@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/win32/guard_link.h"
-#include "forms/win32/guard_protocol.h"
-#include "forms/win32/keyboard_hook.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/shared/guard_protocol.h"
+#include "forms/win32/lock/keyboard_hook.h"
 
 namespace {
 

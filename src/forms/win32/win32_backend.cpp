@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 
 #include <commctrl.h>
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 #include "forms/win32/win32_backend.h"
 #include "lock/lock_limits.h"
 

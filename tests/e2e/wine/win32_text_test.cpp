@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "forms/win32/command_line.h"
-#include "forms/win32/wide_text.h"
+#include "forms/win32/launch/command_line.h"
+#include "forms/win32/shared/wide_text.h"
 
 namespace forms::win32 {
 namespace {

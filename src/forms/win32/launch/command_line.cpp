@@ -1,4 +1,4 @@
-#include "forms/win32/command_line.h"
+#include "forms/win32/launch/command_line.h"
 
 #include "lock/lock_limits.h"
 #include "startup/auto_start_line.h"

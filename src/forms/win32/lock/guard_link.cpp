@@ -1,4 +1,4 @@
-#include "forms/win32/guard_link.h"
+#include "forms/win32/lock/guard_link.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "forms/win32/detached_start.h"
-#include "forms/win32/start_limit.h"
+#include "forms/win32/shared/detached_start.h"
+#include "forms/win32/shared/start_limit.h"
 #include "lock/lock_record.h"
 
 namespace forms::win32 {

@@ -1,6 +1,6 @@
-#include "forms/win32/keyboard_hook.h"
+#include "forms/win32/lock/keyboard_hook.h"
 
-#include "forms/win32/key_filter.h"
+#include "forms/win32/lock/key_filter.h"
 
 namespace forms::win32 {
 namespace {

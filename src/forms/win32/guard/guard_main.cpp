@@ -4,19 +4,19 @@
 // again with the same lock (its mode, password and marquee handed over through a pipe of its
 // own). After Windows' unlock that lock is on the screen; its right password ends both.
 // What it does is said with OutputDebugString (no secret in it), for a debugger or a test.
-#include "forms/win32/guard_main.h"
+#include "forms/win32/guard/guard_main.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "forms/win32/detached_start.h"
-#include "forms/win32/guard_link.h"
-#include "forms/win32/guard_policy.h"
-#include "forms/win32/guard_protocol.h"
-#include "forms/win32/hotkey_flags.h"
-#include "forms/win32/protected_lock.h"
-#include "forms/win32/taskbars.h"
+#include "forms/win32/shared/detached_start.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/guard/guard_policy.h"
+#include "forms/win32/shared/guard_protocol.h"
+#include "forms/win32/shared/hotkey_flags.h"
+#include "forms/win32/guard/protected_lock.h"
+#include "forms/win32/shared/taskbars.h"
 #include "lock/guard_machine.h"
 #include "lock/guard_telling.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/command_line.h"
-#include "forms/win32/command_line_copies.h"
-#include "forms/win32/detached_start.h"
-#include "forms/win32/guard_link.h"
-#include "forms/win32/guard_main.h"
-#include "forms/win32/wide_text.h"
+#include "forms/win32/launch/command_line.h"
+#include "forms/win32/launch/command_line_copies.h"
+#include "forms/win32/shared/detached_start.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/guard/guard_main.h"
+#include "forms/win32/shared/wide_text.h"
 #include "forms/win32/win32_backend.h"
 #include "startup/platform_main.h"
 #include "startup/program.h"

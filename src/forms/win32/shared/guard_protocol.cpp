@@ -1,4 +1,4 @@
-#include "forms/win32/guard_protocol.h"
+#include "forms/win32/shared/guard_protocol.h"
 
 #include <algorithm>
 

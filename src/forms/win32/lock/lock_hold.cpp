@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "forms/win32/hotkey_flags.h"
+#include "forms/win32/shared/hotkey_flags.h"
 #include "forms/win32/win32_backend.h"
 #include "lock/lock_screen.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/win32/guard_protocol.h"
+#include "forms/win32/shared/guard_protocol.h"
 #include "lock/guard_telling.h"
 
 #include <windows.h>

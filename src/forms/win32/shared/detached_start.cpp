@@ -1,10 +1,10 @@
-#include "forms/win32/detached_start.h"
+#include "forms/win32/shared/detached_start.h"
 
 #include <cwchar>
 #include <string>
 
-#include "forms/win32/guard_link.h"
-#include "forms/win32/start_limit.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/shared/start_limit.h"
 
 namespace forms::win32 {
 namespace {
