@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms/win32/guard_link.h"
-#include "forms/win32/guard_protocol.h"
-#include "forms/win32/keyboard_hook.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/shared/guard_protocol.h"
+#include "forms/win32/lock/keyboard_hook.h"
 
 namespace {
 
@@ -32,6 +32,12 @@ INPUT Key(WORD vk, bool up) {
 void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Seconds per event, from counter ticks; 0 for no event.
+double PerEvent(std::uint64_t ticks, std::uint64_t events, LARGE_INTEGER frequency) {
+    return events ? static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart) / static_cast<double>(events)
+                  : 0.0;
 }
 
 void HookCost(int keys) {
@@ -60,12 +66,26 @@ void HookCost(int keys) {
     const KeyboardHook::Cost after = KeyboardHook::cost();
     hook.stop();
     const std::uint64_t seen = after.keys - before.keys;
-    const double ns = seen ? 1e9 * static_cast<double>(after.ticks - before.ticks) /
-                                 static_cast<double>(frequency.QuadPart) / static_cast<double>(seen)
-                           : 0.0;
+    const double ns = 1e9 * PerEvent(after.ticks - before.ticks, seen, frequency);
     std::printf("hook: %llu key events through the callback (%llu kept), %.0f ns per key in the callback\n",
                 static_cast<unsigned long long>(seen),
                 static_cast<unsigned long long>(after.swallowed - before.swallowed), ns);
+}
+
+// The hook put in again every 10 ms: what one putting-in costs its thread, over two seconds.
+void ReinstallCost() {
+    KeyboardHook hook;
+    if (!hook.start()) return;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const KeyboardHook::Cost before = KeyboardHook::cost();
+    Sleep(2000);
+    const KeyboardHook::Cost after = KeyboardHook::cost();
+    hook.stop();
+    const std::uint64_t times = after.reinstalls - before.reinstalls;
+    const double us = 1e6 * PerEvent(after.reinstallTicks - before.reinstallTicks, times, frequency);
+    std::printf("hook: put in again %llu times in 2 s, %.1f us each (%.2f %% of one core)\n",
+                static_cast<unsigned long long>(times), us, us * static_cast<double>(times) / 2e6 * 100.0);
 }
 
 void PrintMemory(const char* who, HANDLE process) {
@@ -139,6 +159,7 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* exe = argc > 1 ? argv[1] : L"Karvelo98.exe";
     const int keys = argc > 2 ? _wtoi(argv[2]) : 2000;
     HookCost(keys);
+    ReinstallCost();
     std::fflush(stdout);
     GuardWorkingSet(exe);
     IdleWorkingSet();

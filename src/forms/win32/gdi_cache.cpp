@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 
 namespace forms::win32 {
 

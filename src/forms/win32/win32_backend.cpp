@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 
 #include <commctrl.h>
 
@@ -180,6 +180,8 @@ std::uintptr_t Win32Backend::createWindow(Form& form) {
         throw std::runtime_error("cannot create the window of " + form.name() + " (error " + std::to_string(error) +
                                  ")");
     }
+    raw->style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    raw->exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     // A form the user may not move has no "Move" in its window menu (WM_SYSCOMMAND refuses it too).
     if (!form.moveable())
         if (HMENU menu = GetSystemMenu(hwnd, FALSE)) DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);

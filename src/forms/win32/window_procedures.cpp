@@ -5,8 +5,9 @@
 
 #include <utility>
 
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 #include "forms/win32/win32_backend.h"
+#include "lock/lock_limits.h"
 
 #include <commctrl.h>
 
@@ -55,6 +56,13 @@ LRESULT CALLBACK Win32Backend::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     }
     auto* cw = reinterpret_cast<ChildWindow*>(ref);
     Win32Backend& self = *cw->backend;
+    // A password box tells its text to no other thread, another program's included (Windows
+    // says only that the message was sent from elsewhere; no thread of this program asks).
+    if ((msg == WM_GETTEXT || msg == EM_GETLINE) && InSendMessage() && cw->control->kind() == ControlKind::TextBox &&
+        static_cast<const TextBox&>(*cw->control).PasswordChar()) {
+        if (msg == WM_GETTEXT && wp > 0 && lp) *reinterpret_cast<wchar_t*>(lp) = L'\0';
+        return 0;
+    }
     return self.guardedMessage([&] {
         const Origin origin = self.originOf(hwnd, msg);
         // A lock screen's password box and button drop what did not come from the user.
@@ -120,6 +128,8 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
     const HWND hwnd = fw.hwnd;
     Form& form = *fw.form;  // form objects outlive their windows
     const auto at = [&] { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; };
+    LRESULT kept = 0;
+    if (isLockScreen(form) && lockScreenKeeps(fw, msg, wp, lp, kept)) return kept;
     const auto mouseDown = [&](int button) {
         const POINT p = at();
         const double x = twips(p.x - fw.originX);
@@ -214,11 +224,7 @@ LRESULT Win32Backend::formMessage(FormWindow& fw, UINT msg, WPARAM wp, LPARAM lp
             // the program is told; the lock screen's telling counts.)
             if (!wp && holding_ && shownLockScreen() == &fw) {
                 if (app_) PostMessageW(app_, kRetakeMessage_, 0, 0);
-                if (steals_.taken(nowMs())) {
-                    const BOOL done = LockWorkStation();
-                    OutputDebugStringA(done ? "karvelo: LockWorkStation (another program keeps taking the foreground): locked\n"
-                                            : "karvelo: LockWorkStation (another program keeps taking the foreground): refused\n");
-                }
+                countSteal("the foreground");
             }
             break;
         case WM_DPICHANGED: {
@@ -281,6 +287,12 @@ void Win32Backend::onCommand(FormWindow& fw, HWND from, int code) {
             // Our own writes into the box are not the user's typing.
             if (code != EN_CHANGE || quiet_ > 0) return;
             std::string text = windowText(from);
+            // No box holds more than a lock can carry to its guard: the change is undone.
+            if (text.size() > lock::kMaxLockText) {
+                wipe(text);
+                syncText(*cw);
+                return;
+            }
             deliver([&](Engine& e) { e.userTextChanged(static_cast<TextBox&>(control), std::move(text)); });
             // The runtime may have refused the change or rewritten the text.
             if (ChildWindow* again = childOf(control)) syncText(*again);
@@ -418,6 +430,7 @@ LRESULT Win32Backend::appMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                     Quiet quiet(*this);
                     SetWindowPos(lock->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 }
+                if (everyTick) everyTick();
             } else if (wp == kCheckTimerId_) {
                 KillTimer(hwnd, kCheckTimerId_);
                 Control* control = nullptr;

@@ -28,7 +28,21 @@
 #      survivor turns on Windows' lock and the lock comes back;
 #   9. a keyboard hook another program puts in after the lock's is soon asked after it again;
 #  10. the program killed until the guard gives up: no taskbar shows while the lock comes
-#      back, and the desktop is given back when it cannot.
+#      back, and the desktop is given back when it cannot;
+#  11. the lock screen's window changed by another program (minimised, hidden, made small,
+#      sent to the bottom, made see-through, closed by WM_CLOSE or SC_CLOSE sent or posted):
+#      it stays as it was, the same window; minimised again and again, Windows' lock goes on;
+#  12. an auto-start line whose marquee is longer than a lock may carry: refused, said why,
+#      nothing locked;
+#  13. WM_GETTEXT from another program to every password box of the lock's process answers
+#      nothing;
+#  14. the starters the program starts its guard through killed as they appear (with the id
+#      of a live process as their status): no guard comes, so Windows' lock goes on; tries go
+#      on, and once the killing stops a guard comes and brings the lock back after a kill;
+#  15. the program suspended under its lock screen, then the guard: each time the other side
+#      finds it silent, turns on Windows' lock, ends it, and the lock stands guarded again;
+#  16. another program putting its keyboard hook in every 10 ms without calling the next one:
+#      how many Win+D chords it hears before the lock's hook (printed; fewer than all).
 # Installs what it needs when missing (scripts/install-missing.sh); exits 77 when it cannot.
 set -euo pipefail
 
@@ -101,6 +115,16 @@ start_lock() {
   wait_for "$step_timeout" "the normal lock screen is in front" lock_in_front
 }
 guard_said() { grep -q "karvelo-guard: $1" "$work/program.log"; }
+# The lock screen in front is a new program's (not killed_pid's).
+relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
+# Kills the program in front: its guard turns on Windows' lock and brings the lock back.
+kill_and_see_it_back() {
+  killed_pid=$(foreground | field pid)
+  probe kill.txt kill-foreground || true
+  grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
+  wait_for 10 "the guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
+  wait_for "$step_timeout" "the same lock is back in a new program" relocked
+}
 type_password() {
   xdotool mousemove 512 384 click 1
   sleep 0.3
@@ -339,12 +363,7 @@ WAIT_POLL=0.02 wait_for 10 "the program has turned on Windows' lock" grep -q 'ka
 echo "wine-lock: the program's LockWorkStation $((($(now_us) - killed_at) / 1000)) ms after the guard's kill returned"
 wait_for 30 "the program has started another guard" two_of_ours
 echo "ok   the guard killed under the lock: the program turns on Windows' lock and starts another guard"
-killed_pid=$(foreground | field pid)
-probe kill.txt kill-foreground || true
-grep -q "killed pid=$killed_pid yes" "$work/kill.txt" || fail "the probe could not end the program: $(cat "$work/kill.txt")"
-wait_for 10 "the new guard has turned on Windows' lock" guard_said 'LockWorkStation (the program ended under a lock screen)'
-relocked() { local f; f=$(foreground); echo "$f" | grep -q 'class=KarveloForm rect=0,0,1024,768 .*topmost=1' && [ "$(echo "$f" | field pid)" != "$killed_pid" ]; }
-wait_for "$step_timeout" "the same lock is back in a new program" relocked
+kill_and_see_it_back
 echo "ok   then the program killed: the new guard turns on Windows' lock and brings the lock back"
 killed_pid=$(foreground | field pid)
 relocks=$(said_times 'LockWorkStation (the program ended under a lock screen)')
@@ -435,6 +454,167 @@ wait_for 10 "the guard has ended" none_of_ours
 a11y_after=$(a11y)
 [ "$a11y_after" = "$a11y_before" ] || fail "accessibility flags after the guard gave up: $a11y_after (before: $a11y_before)"
 echo "ok   killed again and again: the locks come back without showing the taskbar; then the guard gives up and gives the desktop back"
+fi
+
+# --- case 11: the lock screen's window changed by another program
+
+if want 11; then
+echo "wine-lock: the lock screen's window changed by another program"
+: >"$work/program.log"
+start_lock
+lock_hwnd=$(foreground | field hwnd)
+for change in minimize sc-minimize sc-maximize sc-size hide size bottom layered \
+  close-sent close-posted sc-close-sent sc-close-posted; do
+  : >"$work/change.txt"
+  probe change.txt change "$change" || true
+  after=$(tr -d '\r' <"$work/change.txt" | grep "^after $change" || true)
+  [ -n "$after" ] || fail "$change: the probe found no lock screen: $(cat "$work/change.txt")"
+  echo "$after" | grep -q "alive=1 visible=1 iconic=0 rect=0,0,1024,768 topmost=1 layered=0" ||
+    fail "$change: the lock screen did not stay as it was: $after"
+  [ "$(foreground | field hwnd)" = "$lock_hwnd" ] || fail "$change: another window is in front: $(foreground)"
+  sleep 0.5
+done
+echo "ok   minimised, hidden, resized, sent to the bottom, made see-through, closed by messages: the lock screen stays, the same window"
+: >"$work/program.log"
+: >"$work/change.txt"
+probe change.txt change minimize 12 || true
+wait_for 10 "Windows' lock has been turned on against a program that keeps minimising the lock screen" \
+  grep -q "karvelo: LockWorkStation (another program keeps taking the lock screen's window)" "$work/program.log"
+tr -d '\r' <"$work/change.txt" | grep -q "alive=1 visible=1 iconic=0 rect=0,0,1024,768" ||
+  fail "minimised again and again, the lock screen did not stay: $(cat "$work/change.txt")"
+echo "ok   minimised again and again: put back each time, and Windows' lock goes on"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
+fi
+
+# --- case 12: a marquee longer than a lock may carry
+
+if want 12; then
+echo "wine-lock: an auto-start line with a marquee of 22000 euro signs (66000 bytes)"
+: >"$work/program.log"
+long=$(printf '€%.0s' $(seq 22000))
+WINEDEBUG=-all,+debugstr wine "$exe" "\\$password\\$long\\a" >>"$work/program.log" 2>&1 &
+long_pid=$!
+PIDS+=("$long_pid")
+wait_for 30 "the program has said why it refuses the line" grep -q 'longer than 65536 bytes; nothing is locked' "$work/program.log"
+sleep 1
+lock_in_front && fail "a lock screen came up for a line too long for its guard"
+[ "$(ours_running)" = 1 ] || fail "a guard was started for a line too long for it ($(ours_running) processes)"
+# The refusal's message box: Enter closes it and the program ends.
+xdotool key Return
+long_gone() { ! kill -0 "$long_pid" 2>/dev/null; }
+wait_for 10 "the refusing program has ended" long_gone
+wait "$long_pid" && status=0 || status=$?
+[ "$status" = 2 ] || fail "the refusing program ended with $status (2 expected)"
+echo "ok   a marquee longer than a lock may carry: refused before anything is shown, and said why"
+fi
+
+# --- case 13: WM_GETTEXT to the password boxes
+
+if want 13; then
+echo "wine-lock: WM_GETTEXT from another program to the password boxes"
+: >"$work/program.log"
+start_lock
+: >"$work/gettext.txt"
+probe gettext.txt gettext "$password" || true
+asked=$(tr -d '\r' <"$work/gettext.txt")
+echo "wine-lock: $asked"
+echo "$asked" | grep -q '^gettext boxes=[1-9]' || fail "the probe found no password box: $asked"
+echo "$asked" | grep -q ' revealed=0$' || fail "a password box told another program the password: $asked"
+echo "ok   no password box tells another program its text"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
+fi
+
+# --- case 14: the guard's starters killed as they appear
+
+if want 14; then
+echo "wine-lock: the guard's starters killed as they appear"
+: >"$work/program.log"
+probe_bg starters.txt kill-starters 10000
+sleep 0.5
+start_lock
+wait_for 30 "a starter has been killed" grep -q '^killed-starter ' "$work/starters.txt"
+first_kill=$(now_us)
+WAIT_POLL=0.05 wait_for 10 "the program has turned on Windows' lock for want of a guard" grep -q 'karvelo: LockWorkStation' "$work/program.log"
+# While starters are still being killed: a program that took a killed starter's status for its
+# guard's id waits on that process instead, and locks only when it ends.
+grep -q '^killed-starters' "$work/starters.txt" &&
+  fail "Windows' lock was turned on only once the starters were no longer killed: $(grep 'karvelo: LockWorkStation' "$work/program.log" | head -n 1)"
+echo "wine-lock: $(grep -o 'karvelo: LockWorkStation ([^)]*)' "$work/program.log" | head -n 1), $((($(now_us) - first_kill) / 1000)) ms after the first starter was killed"
+wait_for 30 "the starter killer has stopped" grep -q '^killed-starters' "$work/starters.txt"
+echo "wine-lock: $(tr -d '\r' <"$work/starters.txt" | grep '^killed-starters')"
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 60 "a guard has come once the killing stopped" two_of_ours
+wait_for 10 "the guard is watching" guard_said watching
+echo "ok   starters killed: Windows' lock goes on; the tries go on, and a guard comes"
+kill_and_see_it_back
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+echo "ok   the guard that came brings the lock back after a kill"
+fi
+
+# --- case 15: each process suspended
+
+if want 15; then
+echo "wine-lock: the program suspended under its lock screen, then the guard"
+: >"$work/program.log"
+start_lock
+two_of_ours() { [ "$(ours_running)" = 2 ]; }
+wait_for 10 "the guard is up beside the program" two_of_ours
+stopped=$(pgrep -f "^$exe" | head -n 1 || true)
+[ -n "$stopped" ] || fail "cannot find the program's process"
+killed_pid=$(foreground | field pid)
+kill -STOP "$stopped"
+stopped_at=$(now_us)
+WAIT_POLL=0.05 wait_for 15 "the guard has found the program silent and turned on Windows' lock" \
+  guard_said 'LockWorkStation (the program is not answering under a lock screen)'
+echo "wine-lock: the guard's LockWorkStation $((($(now_us) - stopped_at) / 1000)) ms after the program was suspended"
+wait_for "$step_timeout" "the same lock is back in a new program" relocked
+wait_for 30 "the guard has heard that the lock is back" guard_said 'the lock is back'
+kill -CONT "$stopped" 2>/dev/null || true
+echo "ok   the program suspended: the guard turns on Windows' lock, ends it and brings the lock back"
+wait_for 30 "the suspended program is gone and the guard is up beside the new one" two_of_ours
+guard_unix=$(pgrep -f -i 'karvelo98.exe.*/guard' | head -n 1 || true)
+[ -n "$guard_unix" ] || fail "cannot find the guard's process"
+guards_before=$(grep -c 'karvelo-guard: watching' "$work/program.log" || true)
+kill -STOP "$guard_unix"
+stopped_at=$(now_us)
+WAIT_POLL=0.05 wait_for 15 "the program has found the guard silent and turned on Windows' lock" \
+  grep -q 'karvelo: LockWorkStation (the guard is not answering under a lock screen)' "$work/program.log"
+echo "wine-lock: the program's LockWorkStation $((($(now_us) - stopped_at) / 1000)) ms after the guard was suspended"
+kill -CONT "$guard_unix" 2>/dev/null || true
+new_guard() { [ "$(ours_running)" = 2 ] && [ "$(grep -c 'karvelo-guard: watching' "$work/program.log")" -gt "$guards_before" ]; }
+wait_for 30 "another guard is up" new_guard
+echo "ok   the guard suspended: the program turns on Windows' lock and starts another guard"
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock and the guard" none_of_ours
+fi
+
+# --- case 16: a keyboard hook put in every 10 ms
+
+if want 16; then
+echo "wine-lock: another program's keyboard hook put in every 10 ms"
+: >"$work/program.log"
+start_lock
+probe_bg hog.txt hog 60
+hog_pid=${PIDS[-1]}
+wait_for 30 "the other program's hook is in" grep -q '^ready hook=1' "$work/hog.txt"
+sleep 1
+from=$(($(wc -l <"$work/hog.txt") + 1))
+chords=()
+for _ in $(seq 27); do chords+=(win+d); done
+probe sent.txt sendinput "${chords[@]}"
+sleep 1
+heard=$(tail -n +"$from" "$work/hog.txt" | grep -c 'key=0x5B .*down' || true)
+echo "wine-lock: Win+D heard by a hook put in every 10 ms: $heard of 27"
+[ "$heard" -le 13 ] || fail "a hook put in every 10 ms heard $heard of 27 Win+D (more than half)"
+echo "ok   a hook put in every 10 ms is asked before the lock's less than half of the time"
+kill "$hog_pid" 2>/dev/null || true
+hog_gone() { ! kill -0 "$hog_pid" 2>/dev/null; }
+wait_for 10 "the other program has ended" hog_gone
+type_password "$password"
+wait_for "$step_timeout" "the password has ended the lock" none_of_ours
 fi
 
 finish_suite

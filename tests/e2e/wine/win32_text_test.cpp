@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "forms/win32/command_line.h"
-#include "forms/win32/wide_text.h"
+#include "forms/win32/launch/command_line.h"
+#include "forms/win32/shared/wide_text.h"
 
 namespace forms::win32 {
 namespace {
@@ -53,6 +53,25 @@ TEST(CommandTail, PasswordSpanCoversTheFirstFieldOfAnAutoStartLine) {
             EXPECT_EQ(span.start, c.start) << utf16ToUtf8(c.tail);
         }
     }
+}
+
+TEST(CommandTail, ALineLongerThanALockMayCarryIsRefused) {
+    std::string at(65536, 'x');
+    std::string over(65537, 'x');
+    std::string marquee;
+    for (int i = 0; i < 22000; ++i) marquee += "\xE2\x82\xAC";  // 66000 bytes of UTF-8
+    const struct {
+        std::string line;
+        bool tooLong;
+    } cases[] = {
+        {"\\pw\\" + marquee + "\\a", true},
+        {"\\" + over + "\\m\\a", true},
+        {"\\pw\\" + over, true},
+        {"\\" + at + "\\" + at + "\\a", false},  // exactly the limit, in both fields
+        {"\\pw\\m\\a\\" + over, false},         // past a fourth backslash nothing counts
+        {over, false},                               // no auto-start line at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(autoStartTooLong(c.line), c.tooLong) << c.line.substr(0, 12);
 }
 
 TEST(WideText, RoundTripsEveryPlane) {

@@ -1,4 +1,4 @@
-#include "forms/win32/key_filter.h"
+#include "forms/win32/lock/key_filter.h"
 
 namespace forms::win32 {
 

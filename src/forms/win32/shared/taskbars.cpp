@@ -1,4 +1,4 @@
-#include "forms/win32/taskbars.h"
+#include "forms/win32/shared/taskbars.h"
 
 namespace forms::win32 {
 namespace {

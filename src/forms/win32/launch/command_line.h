@@ -19,4 +19,12 @@ struct Span {
 };
 Span autoStartPassword(std::u16string_view tail);
 
+// Whether an auto-start line (UTF-8) asks for a password or a marquee longer than a lock may
+// carry (lock/lock_limits.h): the guard could not be told such a lock whole, so it is refused
+// before anything is shown.
+bool autoStartTooLong(std::string_view line);
+// What the refusal says.
+inline constexpr char kTooLongLine[] =
+    "karvelo98: the password or the marquee text is longer than 65536 bytes; nothing is locked";
+
 }  // namespace forms::win32

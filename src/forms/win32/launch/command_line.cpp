@@ -1,5 +1,6 @@
-#include "forms/win32/command_line.h"
+#include "forms/win32/launch/command_line.h"
 
+#include "lock/lock_limits.h"
 #include "startup/auto_start_line.h"
 
 namespace forms::win32 {
@@ -23,6 +24,13 @@ Span autoStartPassword(std::u16string_view tail) {
     if (!karvelo::isAutoStartLine(tail)) return {};
     const auto fields = karvelo::splitAutoStartLine(tail);
     return {fields.kPasswordStart, fields.password.size()};
+}
+
+static_assert(lock::kMaxLockText == 65536, "the refusal's line names the limit");
+
+bool autoStartTooLong(std::string_view line) {
+    const auto fields = karvelo::splitAutoStartLine(line);
+    return fields.password.size() > lock::kMaxLockText || fields.marquee.size() > lock::kMaxLockText;
 }
 
 }  // namespace forms::win32

@@ -1,4 +1,4 @@
-#include "forms/win32/guard_policy.h"
+#include "forms/win32/guard/guard_policy.h"
 
 #include <algorithm>
 

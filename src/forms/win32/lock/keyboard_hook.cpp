@@ -1,6 +1,6 @@
-#include "forms/win32/keyboard_hook.h"
+#include "forms/win32/lock/keyboard_hook.h"
 
-#include "forms/win32/key_filter.h"
+#include "forms/win32/lock/key_filter.h"
 
 namespace forms::win32 {
 namespace {
@@ -8,7 +8,11 @@ namespace {
 // How often the hook is put in again. Windows removes a low-level hook that once took longer
 // than LowLevelHooksTimeout to answer, and says nothing; a hook put in again is also the
 // newest, asked before any other program's put in since.
-constexpr UINT kReinstallEveryMs = 1000;
+// Every 10 ms (the shortest timer Windows keeps): a program that puts its own hook in that
+// often is asked first no more than half of the time (the figures are in docs/windows.md).
+constexpr UINT kReinstallEveryMs = 10;
+// Silent longer than this, the hook's thread is stuck (and Windows may have removed its hook).
+constexpr std::uint64_t kStuckMs = 2000;
 
 std::uint32_t keyOfScanCode(std::uint32_t scanCode) { return MapVirtualKeyW(scanCode, MAPVK_VSC_TO_VK_EX); }
 
@@ -18,6 +22,8 @@ KeyFilter g_filter;
 std::atomic<std::uint64_t> g_keys{0};
 std::atomic<std::uint64_t> g_ticks{0};
 std::atomic<std::uint64_t> g_swallowed{0};
+std::atomic<std::uint64_t> g_reinstalls{0};
+std::atomic<std::uint64_t> g_reinstallTicks{0};
 
 LRESULT CALLBACK OnKey(int code, WPARAM wp, LPARAM lp) {
     if (code != HC_ACTION) return CallNextHookEx(nullptr, code, wp, lp);
@@ -48,7 +54,11 @@ bool held(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 }  // namespace
 
-KeyboardHook::Cost KeyboardHook::cost() { return {g_keys.load(), g_ticks.load(), g_swallowed.load()}; }
+KeyboardHook::Cost KeyboardHook::cost() {
+    return {g_keys.load(), g_ticks.load(), g_swallowed.load(), g_reinstalls.load(), g_reinstallTicks.load()};
+}
+
+bool KeyboardHook::alive() const { return !thread_ || GetTickCount64() - answeredMs_.load() < kStuckMs; }
 
 DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     auto* self = static_cast<KeyboardHook*>(param);
@@ -59,6 +69,7 @@ DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     g_filter.seed(held(VK_CONTROL), held(VK_MENU), held(VK_LWIN) || held(VK_RWIN));
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, OnKey, GetModuleHandleW(nullptr), 0);
     self->installed_ = hook != nullptr;
+    self->answeredMs_ = GetTickCount64();
     SetEvent(self->ready_);
     if (!hook) return 1;
     const UINT_PTR timer = SetTimer(nullptr, 0, kReinstallEveryMs, nullptr);
@@ -66,12 +77,20 @@ DWORD WINAPI KeyboardHook::ThreadMain(void* param) {
     // callback runs.
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
+            self->answeredMs_ = GetTickCount64();
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
             // The new one first, so no key passes between; no callback runs in between either,
             // as both calls are made here, without pumping.
             if (HHOOK fresh = SetWindowsHookExW(WH_KEYBOARD_LL, OnKey, GetModuleHandleW(nullptr), 0)) {
                 UnhookWindowsHookEx(hook);
                 hook = fresh;
             }
+            LARGE_INTEGER end;
+            QueryPerformanceCounter(&end);
+            g_reinstalls.fetch_add(1, std::memory_order_relaxed);
+            g_reinstallTicks.fetch_add(static_cast<std::uint64_t>(end.QuadPart - start.QuadPart),
+                                       std::memory_order_relaxed);
             continue;
         }
         DispatchMessageW(&msg);

@@ -1,4 +1,4 @@
-#include "forms/win32/wide_text.h"
+#include "forms/win32/shared/wide_text.h"
 
 #include "forms/text.h"
 #include "lock/secret_memory.h"

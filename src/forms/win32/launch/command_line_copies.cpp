@@ -1,9 +1,9 @@
-#include "forms/win32/command_line_copies.h"
+#include "forms/win32/launch/command_line_copies.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "forms/win32/command_line.h"
+#include "forms/win32/launch/command_line.h"
 
 #include <windows.h>
 // The C runtime's own copies of the command line (after <windows.h>).

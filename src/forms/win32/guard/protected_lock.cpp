@@ -1,8 +1,8 @@
-#include "forms/win32/protected_lock.h"
+#include "forms/win32/guard/protected_lock.h"
 
 #include <cstring>
 
-#include "forms/win32/guard_link.h"
+#include "forms/win32/lock/guard_link.h"
 
 // After <windows.h>, which it needs.
 #include <dpapi.h>

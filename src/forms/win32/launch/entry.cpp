@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "forms/win32/command_line.h"
-#include "forms/win32/command_line_copies.h"
-#include "forms/win32/detached_start.h"
-#include "forms/win32/guard_link.h"
-#include "forms/win32/guard_main.h"
-#include "forms/win32/wide_text.h"
+#include "forms/win32/launch/command_line.h"
+#include "forms/win32/launch/command_line_copies.h"
+#include "forms/win32/shared/detached_start.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/guard/guard_main.h"
+#include "forms/win32/shared/wide_text.h"
 #include "forms/win32/win32_backend.h"
 #include "startup/platform_main.h"
 #include "startup/program.h"
@@ -48,7 +48,10 @@ std::optional<forms::win32::LockRecord> ReadResumedLock(HANDLE pipe) {
     CloseHandle(pipe);
     auto message = reader.next();
     if (!message || message->kind != forms::win32::GuardMessage::Kind::Lock) return std::nullopt;
-    return std::move(message->lock);
+    std::optional<forms::win32::LockRecord> lock{std::move(message->lock)};
+    // A short password is copied, not moved: the one left here goes too.
+    forms::win32::wipe(message->lock.password);
+    return lock;
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ int karvelo::platformMain(int argc, char** argv) {
     if (guardStatus >= 0) return guardStatus;
 
     // A program the guard started again: its pipe to the guard, its lock, the guard's process.
-    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 3);
+    const std::vector<HANDLE> resume = forms::win32::takeHandles(forms::win32::kResumeVariable, 4);
     std::optional<forms::win32::LockRecord> resumed;
     if (!resume.empty()) resumed = ReadResumedLock(resume[1]);
 
@@ -69,10 +72,19 @@ int karvelo::platformMain(int argc, char** argv) {
     const std::size_t tailStart = forms::win32::commandTailStart(line);
     std::string commandLine = forms::win32::utf16ToUtf8(line.substr(tailStart));
     forms::win32::blankCommandLineCopies(argc, argv);
+    // A lock the guard could not be told whole is no lock: refused before anything is shown.
+    if (!resumed && forms::win32::autoStartTooLong(commandLine)) {
+        forms::win32::wipe(commandLine);
+        OutputDebugStringA((std::string(forms::win32::kTooLongLine) + "\n").c_str());
+        const std::string said(forms::win32::kTooLongLine);
+        MessageBoxW(nullptr, std::wstring(said.begin(), said.end()).c_str(), L"Karvelo 98",
+                    MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return 2;
+    }
 
     forms::win32::Win32Backend backend(GetModuleHandleW(nullptr));
     forms::win32::GuardLink guard(resume.empty() ? nullptr : resume[0], resume.empty() ? nullptr : resume[2],
-                                  [&backend] { backend.wake(); });
+                                  resume.empty() ? nullptr : resume[3], [&backend] { backend.wake(); });
     karvelo::Program program(backend, std::move(commandLine));
     backend.attach(program.engine());
     backend.onOutsideEnd([&program] { program.endFromOutside(); });
@@ -91,6 +103,8 @@ int karvelo::platformMain(int argc, char** argv) {
     };
     backend.guardKnowsLock = [&guard] { return guard.knowsLock(); };
     backend.beforeOrdinaryEnd = [&guard] { guard.endingOrdinarily(); };
+    backend.everyTick = [&guard, &backend] { guard.beat(backend.hookAlive()); };
+    backend.ticking = [&guard] { return guard.wantsBeats(); };
 
     // Start-up and every message run under the engine's fault policy: a fault ends the
     // program in order, the desktop given back (or, under a lock, left to the guard).
@@ -112,6 +126,8 @@ int karvelo::platformMain(int argc, char** argv) {
     backend.afterSync = nullptr;
     backend.guardKnowsLock = nullptr;
     backend.beforeOrdinaryEnd = nullptr;
+    backend.everyTick = nullptr;
+    backend.ticking = nullptr;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_backend.store(nullptr);
     return program.exitStatus();

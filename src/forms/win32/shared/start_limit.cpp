@@ -1,4 +1,4 @@
-#include "forms/win32/start_limit.h"
+#include "forms/win32/shared/start_limit.h"
 
 namespace forms::win32 {
 

@@ -1,4 +1,4 @@
-#include "forms/win32/foreground_steals.h"
+#include "forms/win32/lock/foreground_steals.h"
 
 namespace forms::win32 {
 

@@ -1,4 +1,4 @@
-#include "forms/win32/input_origin.h"
+#include "forms/win32/lock/input_origin.h"
 
 namespace forms::win32 {
 namespace {

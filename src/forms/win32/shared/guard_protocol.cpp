@@ -1,4 +1,4 @@
-#include "forms/win32/guard_protocol.h"
+#include "forms/win32/shared/guard_protocol.h"
 
 #include <algorithm>
 
@@ -48,6 +48,32 @@ std::string encodeGuardMessage(const GuardMessage& m) {
     return out;
 }
 
+std::string encodeGuardReply(const GuardReply& reply) {
+    std::string out(1, static_cast<char>(reply.kind));
+    if (reply.kind != GuardReply::Kind::Hello) return out;
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((reply.handle >> (8 * i)) & 0xFF));
+    return out;
+}
+
+std::optional<GuardReply> decodeGuardReply(const char* bytes, std::size_t size, std::size_t& used) {
+    used = 0;
+    if (size == 0) return std::nullopt;
+    if (bytes[0] == static_cast<char>(GuardReply::Kind::Alive)) {
+        used = 1;
+        return GuardReply{GuardReply::Kind::Alive, 0};
+    }
+    if (bytes[0] != static_cast<char>(GuardReply::Kind::Hello)) {
+        used = 1;
+        return std::nullopt;
+    }
+    if (size < kHelloSize) return std::nullopt;
+    GuardReply reply{GuardReply::Kind::Hello, 0};
+    for (int i = 0; i < 8; ++i)
+        reply.handle |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[1 + i])) << (8 * i);
+    used = kHelloSize;
+    return reply;
+}
+
 GuardMessageReader::~GuardMessageReader() { wipe(pending_); }
 
 void GuardMessageReader::add(const char* data, std::size_t size) {
@@ -64,7 +90,10 @@ void GuardMessageReader::add(const char* data, std::size_t size) {
 
 std::optional<GuardMessage> GuardMessageReader::next() {
     if (broken_ || pending_.empty()) return std::nullopt;
-    GuardMessage m;
+    // Made in place and returned as it is: a short password (kept inside the string itself)
+    // moved out of a local would leave its bytes behind in this frame.
+    std::optional<GuardMessage> made{std::in_place};
+    GuardMessage& m = *made;
     std::size_t used = 1;
     switch (pending_[0]) {
         case 'N':
@@ -72,6 +101,9 @@ std::optional<GuardMessage> GuardMessageReader::next() {
             break;
         case 'E':
             m.kind = GuardMessage::Kind::OrdinaryEnd;
+            break;
+        case 'A':
+            m.kind = GuardMessage::Kind::Alive;
             break;
         case 'L': {
             m.kind = GuardMessage::Kind::Lock;
@@ -107,7 +139,7 @@ std::optional<GuardMessage> GuardMessageReader::next() {
     const std::size_t rest = pending_.size();
     pending_.resize(had);
     pending_.resize(rest);
-    return m;
+    return made;
 }
 
 }  // namespace forms::win32

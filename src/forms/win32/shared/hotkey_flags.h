@@ -6,7 +6,7 @@
 // (never written to the user's profile) and put back exactly as they were.
 #include <optional>
 
-#include "forms/win32/guard_protocol.h"
+#include "forms/win32/shared/guard_protocol.h"
 
 namespace forms::win32 {
 

@@ -1,4 +1,4 @@
-#include "forms/win32/hotkey_flags.h"
+#include "forms/win32/shared/hotkey_flags.h"
 
 #include <windows.h>
 

@@ -2,7 +2,8 @@
 // The lock's low-level keyboard hook (WH_KEYBOARD_LL), on a thread of its own with its own
 // message loop: Windows drops a hook that does not answer within LowLevelHooksTimeout, and
 // the window thread blocks in message boxes, menus and handlers. It is put in again every
-// second, in case Windows dropped it all the same. KeyFilter decides.
+// 10 ms and whenever another program takes the foreground, in case Windows dropped it, or
+// another program's hook went in ahead of it. KeyFilter decides.
 #include <atomic>
 #include <cstdint>
 
@@ -21,12 +22,18 @@ public:
     bool start();
     void stop();
     bool running() const { return thread_ != nullptr; }
+    // Not stuck: stopped, or its thread has answered within the last two seconds (it pumps
+    // many times a second).
+    bool alive() const;
 
     // Time spent in the hook's callback, for the benchmark: keys seen and counter ticks.
     struct Cost {
         std::uint64_t keys = 0;
         std::uint64_t ticks = 0;
         std::uint64_t swallowed = 0;
+        // Times the hook was put in again, and counter ticks spent doing it.
+        std::uint64_t reinstalls = 0;
+        std::uint64_t reinstallTicks = 0;
     };
     static Cost cost();
 
@@ -37,6 +44,7 @@ private:
     DWORD threadId_ = 0;
     HANDLE ready_ = nullptr;
     std::atomic<bool> installed_{false};
+    std::atomic<std::uint64_t> answeredMs_{0};
 };
 
 }  // namespace forms::win32

@@ -32,7 +32,9 @@ struct LockRecord : lock::LockText {
 };
 
 struct GuardMessage {
-    enum class Kind : char { Lock = 'L', NoLock = 'N', OrdinaryEnd = 'E' };
+    // Alive: the program's window thread and its keyboard hook's thread both answer, said a
+    // few times a second while a lock screen is up.
+    enum class Kind : char { Lock = 'L', NoLock = 'N', OrdinaryEnd = 'E', Alive = 'A' };
     Kind kind = Kind::NoLock;
     LockRecord lock;  // for Lock
 };
@@ -52,6 +54,20 @@ private:
     std::string pending_;
     bool broken_ = false;
 };
+
+// What the guard says back through a pipe of its own: first that it is up, with a handle of
+// its process that it put into the program's process itself (the program takes no process id
+// on trust); then, while a lock screen is up, that it is alive, a few times a second.
+struct GuardReply {
+    enum class Kind : char { Hello = 'H', Alive = 'A' };
+    Kind kind = Kind::Alive;
+    std::uint64_t handle = 0;  // for Hello: the value of the handle in the program's process
+};
+inline constexpr std::size_t kHelloSize = 9;
+std::string encodeGuardReply(const GuardReply& reply);
+// The reply at the start of bytes and how many bytes it took (0: not all here yet); nullopt
+// with used set to 1 for bytes that are no reply.
+std::optional<GuardReply> decodeGuardReply(const char* bytes, std::size_t size, std::size_t& used);
 
 // Overwrites a secret (its whole buffer) before its memory is given back.
 void wipe(std::string& secret);

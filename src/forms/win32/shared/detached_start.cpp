@@ -1,10 +1,10 @@
-#include "forms/win32/detached_start.h"
+#include "forms/win32/shared/detached_start.h"
 
 #include <cwchar>
 #include <string>
 
-#include "forms/win32/guard_link.h"
-#include "forms/win32/start_limit.h"
+#include "forms/win32/lock/guard_link.h"
+#include "forms/win32/shared/start_limit.h"
 
 namespace forms::win32 {
 namespace {
@@ -65,7 +65,8 @@ HANDLE detachedProcess(HANDLE starter) {
     DWORD pid = 0;
     if (WaitForSingleObject(starter, 0) != WAIT_OBJECT_0 || !GetExitCodeProcess(starter, &pid)) pid = 0;
     CloseHandle(starter);
-    return pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
+    return pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid)
+               : nullptr;
 }
 
 HANDLE startDetachedAndWait(const wchar_t* arguments, const std::vector<HANDLE>& inherit) {
