@@ -430,6 +430,14 @@ void Engine::userTextChanged(TextBox& box, std::string text) {
     });
 }
 
+void Engine::userTextEdit(TextBox& box, TextEdit& edit) {
+    dispatch([&] {
+        if (!canReceiveInput(box)) return;
+        setFocus(box);
+        box.edit(edit);
+    });
+}
+
 void Engine::userScroll(HScrollBar& bar, int value) {
     dispatch([&] {
         if (canReceiveInput(bar)) bar.setValue(value);

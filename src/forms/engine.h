@@ -118,6 +118,9 @@ public:
     void userClose(Form& form);
     void userClick(Control& control);
     void userTextChanged(TextBox& box, std::string text);
+    // A key's edit of the box's text in place: the work of a key, and the copies of a text that
+    // may be a password, do not grow with the text.
+    void userTextEdit(TextBox& box, TextEdit& edit);
     void userScroll(HScrollBar& bar, int value);
     void userMouseMove(Form& form, Control* over, double x = 0, double y = 0);
     void userMouseDown(Form& form, int button, double x = 0, double y = 0);

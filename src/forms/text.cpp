@@ -80,6 +80,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+void WipeText(std::string& text) {
+    // Through a volatile pointer: writes to a buffer about to be freed are not left out.
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.capacity(); ++i) bytes[i] = 0;
+    text.clear();
+}
+
 std::string UCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -52,7 +52,7 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
         });
     }
     program.engine().guarded([&] { backend.giveBack(); });
-    guard.ended(program.engine().endedByFault());
+    guard.ended(program.engine().endedByFault() || backend.droppedUnderLock());
     backend.synced = nullptr;
     loop.unwatch(connection.fd());
     loop.unwatch(signals.fd());
