@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "forms/scoped_count.h"
+#include "forms/text.h"
 
 namespace forms {
 namespace {
@@ -68,6 +69,8 @@ void Engine::dispatch(Fn&& fn) {
     if (ended_) teardown();
     else settle();
 }
+
+void Engine::wipeCommandLine() { WipeText(commandLine_); }
 
 void Engine::start(const std::function<void()>& startup) {
     dispatch([&] { startup(); });

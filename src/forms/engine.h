@@ -103,6 +103,8 @@ public:
 
     void setCommandLine(std::string line) { commandLine_ = std::move(line); }
     const std::string& commandLine() const { return commandLine_; }
+    // Overwrites the line and empties it (it may carry a password).
+    void wipeCommandLine();
     void setTitle(std::string title) { title_ = std::move(title); }
     const std::string& title() const { return title_; }
     double screenWidth() const;  // twips

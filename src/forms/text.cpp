@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <iterator>
 
@@ -81,9 +82,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 void WipeText(std::string& text) {
-    // Through a volatile pointer: writes to a buffer about to be freed are not left out.
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.capacity(); ++i) bytes[i] = 0;
+    char* bytes = text.data();
+    std::memset(bytes, 0, text.capacity());
+    // The compiler may not leave out writes to a buffer about to be freed: it is told the
+    // bytes are read.
+    __asm__ __volatile__("" : : "r"(bytes) : "memory");
     text.clear();
 }
 
