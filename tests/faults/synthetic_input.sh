@@ -98,6 +98,14 @@ guessing_case() {
   expect_given_back "$CASE: the right password after the guessing"
 }
 
+# The program used no CPU time for half a second.
+program_idle() {
+  local before
+  before=$(cut -d' ' -f14,15 "/proc/$KARVELO_PID/stat")
+  sleep 0.5
+  [ "$(cut -d' ' -f14,15 "/proc/$KARVELO_PID/stat")" = "$before" ]
+}
+
 burst_case() {
   local kind=$1 out
   lock a
@@ -105,11 +113,14 @@ burst_case() {
   click_box
   start_sampler 600000
   out=$("$X_PROBE" xtest-burst "$kind" "${XTEST_BURST:-100000}") || fail "$CASE: the burst was not sent: $out"
-  step "  $out"
-  sleep 0.5
+  # An X server drops no client: the program takes the burst at its own pace, covered all the
+  # while, and is idle again before the password is typed.
+  local taken
+  taken=$(now_us)
+  wait_until 120 program_idle || fail "$CASE: the program was still busy with the burst after 120 s"
+  step "  $out; the program took it in $((($(now_us) - taken) / 1000)) ms more"
   alive "$KARVELO_PID" || fail "$CASE: the program ended"
   locked || fail "$CASE: the screen is no longer locked"
-  step "  the box after it: $("$X_PROBE" lock-controls)"
   stop_sampler
   SAMPLE=$SAMPLED
   expect_unexposed "$CASE"
