@@ -98,19 +98,35 @@ std::optional<std::string> Control::property(std::string_view name) const {
 
 // --- TextBox
 
-std::string TextBox::Text() { touch(); return text_; }
+const std::string& TextBox::Text() { touch(); return text_; }
+
+TextBox::~TextBox() { WipeText(text_); }
 
 void TextBox::setText(std::string v) {
     touch();
-    if (v == text_) return;
+    if (v == text_) {
+        WipeText(v);
+        return;
+    }
+    // The old text's bytes, in a buffer freed or kept for the new one, and the new text's in
+    // the argument it came in (a short one is copied out of it, not moved) go.
+    WipeText(text_);
     text_ = std::move(v);
+    WipeText(v);
+    changed(Prop::Text);
+    if (eventsLive() && Change) Change();
+}
+
+void TextBox::edit(TextEdit& edit) {
+    touch();
+    if (!edit.apply(text_)) return;
     changed(Prop::Text);
     if (eventsLive() && Change) Change();
 }
 
 void TextBox::resetToDesign() {
     Control::resetToDesign();
-    text_.clear();
+    WipeText(text_);
     passwordChar_ = 0;
 }
 

@@ -106,11 +106,27 @@ private:
     Colour backColor_;
 };
 
+// A person's edit of a text box's text, made in the box's own buffer (TextBox::edit).
+class TextEdit {
+public:
+    // Changes the text; whether it did.
+    virtual bool apply(std::string& text) = 0;
+
+protected:
+    ~TextEdit() = default;
+};
+
+// A text box's text may be a password: what it lets go of (a text replaced, its buffer
+// outgrown) is wiped first, so that no copy of it stays behind in freed memory.
 class TextBox : public Control {
 public:
     TextBox(Form& parent, std::string name) : Control(parent, std::move(name), ControlKind::TextBox) {}
-    std::string Text();
+    ~TextBox() override;
+    // (No copy: a password checked against what was typed leaves none behind.)
+    const std::string& Text();
     void setText(std::string v);  // runs Change when the text differs
+    // The text changed in place, as a key changes it (no copy of it made); runs Change when it did.
+    void edit(TextEdit& edit);
     const std::string& text() const { return text_; }
     char PasswordChar() const { return passwordChar_; }
     void setPasswordChar(char c) { passwordChar_ = c; }

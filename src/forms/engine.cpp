@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "forms/scoped_count.h"
+#include "forms/text.h"
 
 namespace forms {
 namespace {
@@ -68,6 +69,8 @@ void Engine::dispatch(Fn&& fn) {
     if (ended_) teardown();
     else settle();
 }
+
+void Engine::wipeCommandLine() { WipeText(commandLine_); }
 
 void Engine::start(const std::function<void()>& startup) {
     dispatch([&] { startup(); });
@@ -437,6 +440,14 @@ void Engine::userTextChanged(TextBox& box, std::string text) {
         if (!canReceiveInput(box)) return;
         setFocus(box);
         box.setText(std::move(text));
+    });
+}
+
+void Engine::userTextEdit(TextBox& box, TextEdit& edit) {
+    dispatch([&] {
+        if (!canReceiveInput(box)) return;
+        setFocus(box);
+        box.edit(edit);
     });
 }
 

@@ -109,6 +109,8 @@ public:
 
     void setCommandLine(std::string line) { commandLine_ = std::move(line); }
     const std::string& commandLine() const { return commandLine_; }
+    // Overwrites the line and empties it (it may carry a password).
+    void wipeCommandLine();
     void setTitle(std::string title) { title_ = std::move(title); }
     const std::string& title() const { return title_; }
     double screenWidth() const;  // twips
@@ -124,6 +126,9 @@ public:
     void userClose(Form& form);
     void userClick(Control& control);
     void userTextChanged(TextBox& box, std::string text);
+    // A key's edit of the box's text in place: the work of a key, and the copies of a text that
+    // may be a password, do not grow with the text.
+    void userTextEdit(TextBox& box, TextEdit& edit);
     void userScroll(HScrollBar& bar, int value);
     void userMouseMove(Form& form, Control* over, double x = 0, double y = 0);
     void userMouseDown(Form& form, int button, double x = 0, double y = 0);

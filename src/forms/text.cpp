@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <iterator>
 
@@ -78,6 +79,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+void WipeText(std::string& text) {
+    char* bytes = text.data();
+    std::memset(bytes, 0, text.capacity());
+    // The compiler may not leave out writes to a buffer about to be freed: it is told the
+    // bytes are read.
+    __asm__ __volatile__("" : : "r"(bytes) : "memory");
+    text.clear();
 }
 
 std::string UCase(std::string_view text) {

@@ -22,6 +22,11 @@ std::string LastChar(std::string_view text);
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// Overwrites the text's whole buffer (past its end too: a short text copied out keeps its
+// characters there) and empties it, so that a text that may be a password leaves no copy
+// behind in memory that is freed or used again.
+void WipeText(std::string& text);
+
 // Text to a real number: optional blanks, sign, digits, fraction, exponent. Nothing else.
 std::optional<double> ToNumber(std::string_view text);
 

@@ -22,7 +22,13 @@ bool NumberIs(const std::string& published, double number) {
 }
 
 bool CaseBlindMatch(const std::string& typed, const std::string& password) {
-    return forms::UCase(typed) == forms::UCase(password);
+    std::string typedUpper = forms::UCase(typed);
+    std::string passwordUpper = forms::UCase(password);
+    const bool match = typedUpper == passwordUpper;
+    // Both are the password, or a guess at it: no copy is left behind.
+    forms::WipeText(typedUpper);
+    forms::WipeText(passwordUpper);
+    return match;
 }
 
 }  // namespace karvelo::lock_options

@@ -1,5 +1,6 @@
 // Program::lockSnapshot: what a guard needs to bring the lock on screen back. Reads the forms'
 // state as held, without touching them: a form that is not loaded is not loaded by this.
+#include "forms/text.h"
 #include "options/default_password.h"
 #include "options/options_dialog.h"
 #include "screens/normal_lock_screen.h"
@@ -36,8 +37,11 @@ std::optional<Module1::AutoStartFields> Program::lockSnapshot() {
                                         options.Text2.text(), mode};
     // The options dialog is not loaded: the lock screen's first look at it would load it, and
     // its boxes would then hold what its load gives them.
-    const std::string stored = Module1::SharedPassword("", kRead);
-    return Module1::AutoStartFields{stored.empty() ? DefaultPassword() : stored, "Marquee", mode};
+    std::string stored = Module1::SharedPassword("", kRead);
+    Module1::AutoStartFields fields{stored.empty() ? DefaultPassword() : stored, "Marquee", mode};
+    // (Read after every change on screen: the copy read is not left behind.)
+    forms::WipeText(stored);
+    return fields;
 }
 
 }  // namespace karvelo

@@ -33,6 +33,8 @@ Program::Program(forms::Backend& backend, std::string commandLine) : engine_(bac
 
 void Program::start() {
     engine_.start([] { Module1::Main(); });
+    // Main has read the line, which may carry a password (an auto-start line): it is not kept.
+    engine_.wipeCommandLine();
 }
 
 void Program::startResumed(const Module1::AutoStartFields& fields) {

@@ -11,7 +11,8 @@
 namespace karvelo::Module1 {
 
 void Main() {
-    const std::string line = forms::Command();
+    // Read where it is: the line may carry a password.
+    const std::string& line = forms::Command();
     if (line.substr(0, 1) == "\\") ParseAutoStart(line);
     else forms::form<Form2>().setVisible(true);
     SetDefaultTags();
@@ -25,7 +26,11 @@ void mainResumed(const AutoStartFields& fields) {
 // The line is read whole, however long; its fields are split as every reader splits them.
 void ParseAutoStart(const std::string& line) {
     const auto fields = splitAutoStartLine(std::string_view(line));
-    startFromFields({std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)});
+    AutoStartFields copies{std::string(fields.password), std::string(fields.marquee), std::string(fields.modeField)};
+    startFromFields(copies);
+    // The boxes hold the password now; the copies made on the way go.
+    forms::WipeText(copies.password);
+    forms::WipeText(copies.marquee);
 }
 
 void startFromFields(const AutoStartFields& fields) {

@@ -7,6 +7,8 @@
 # Then a program guessing through XTEST (a wrong password and a click on "Ok", as fast as the lock
 # takes them): three wrong tries are free, then each check waits (1 s, doubling); the tries a
 # second are measured, and the right password typed after the guessing still ends the lock.
+# And bursts through XTEST as fast as the server takes them (100,000 keys into the box, 100,000
+# pointer moves): the lock stays up and covered, and the password typed then ends it.
 source "$(dirname "$0")/defence_lib.sh"
 start_xvfb
 start_desktop
@@ -96,6 +98,36 @@ guessing_case() {
   expect_given_back "$CASE: the right password after the guessing"
 }
 
+# The program used no CPU time for half a second.
+program_idle() {
+  local before
+  before=$(cut -d' ' -f14,15 "/proc/$KARVELO_PID/stat")
+  sleep 0.5
+  [ "$(cut -d' ' -f14,15 "/proc/$KARVELO_PID/stat")" = "$before" ]
+}
+
+burst_case() {
+  local kind=$1 out
+  lock a
+  find_controls
+  click_box
+  start_sampler 600000
+  out=$("$X_PROBE" xtest-burst "$kind" "${XTEST_BURST:-100000}") || fail "$CASE: the burst was not sent: $out"
+  # An X server drops no client: the program takes the burst at its own pace, covered all the
+  # while, and is idle again before the password is typed.
+  local taken
+  taken=$(now_us)
+  wait_until 120 program_idle || fail "$CASE: the program was still busy with the burst after 120 s"
+  step "  $out; the program took it in $((($(now_us) - taken) / 1000)) ms more"
+  alive "$KARVELO_PID" || fail "$CASE: the program ended"
+  locked || fail "$CASE: the screen is no longer locked"
+  stop_sampler
+  SAMPLE=$SAMPLED
+  expect_unexposed "$CASE"
+  unlock_here a "$PASSWORD"
+  expect_given_back "$CASE: the right password after the burst"
+}
+
 for mode in ${ONLY_MODES-a b}; do
   for sent in keys click both; do
     run_case "lock screen $mode, synthetic $sent" synthetic_case "$mode" "$sent"
@@ -103,4 +135,6 @@ for mode in ${ONLY_MODES-a b}; do
 done
 run_case "lock screen b, synthetic moves" synthetic_case b moves
 run_case "lock screen a, guessing through XTEST" guessing_case
+run_case "lock screen a, a burst of keys through XTEST" burst_case keys
+run_case "lock screen a, a burst of pointer moves through XTEST" burst_case moves
 finish_cases

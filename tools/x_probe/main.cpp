@@ -57,6 +57,7 @@ const Mode modes[] = {
     {"socket-flood", xprobe::modeSocketFlood, "MS PID... [--seed N]: writes random and forged messages into the processes' socket pairs"},
     {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
     {"break-grab", xprobe::modeBreakGrab, "[--hold-keyboard]: breaks every grab (XF86Ungrab, XTEST) holding the server; keeps the keyboard"},
+    {"xtest-burst", xprobe::modeXtestBurst, "keys|moves COUNT: a burst of keys (x) or pointer moves through XTEST; sent=N ms=M"},
     {"read-memory", xprobe::modeReadMemory, "TEXT PID...: copies of TEXT readable in each process's memory (and a child's of its own)"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };

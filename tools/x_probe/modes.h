@@ -66,4 +66,7 @@ int modeBreakGrab(Display*, Args&);
 // read_memory.cpp
 int modeReadMemory(Display*, Args&);
 
+// xtest_burst.cpp
+int modeXtestBurst(Display*, Args&);
+
 }  // namespace xprobe

@@ -1,5 +1,6 @@
 #include "forms/posix/session_guard_link.h"
 
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/shared/guard_protocol.h"
@@ -22,25 +25,38 @@ std::int64_t steadyMs() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+// The digest's key: drawn once per process, so that the digest tells nothing of the password
+// to anyone who does not also hold the key.
+std::uint64_t digestKey() {
+    static const std::uint64_t key = [] {
+        std::uint64_t k = 0;
+        if (getrandom(&k, sizeof k, 0) != static_cast<ssize_t>(sizeof k)) k = static_cast<std::uint64_t>(steadyMs());
+        return k | 1;
+    }();
+    return key;
+}
+
+// FNV-1a over the bytes in two lanes, each started from the key and with a multiplier of its own.
+void mix(std::uint64_t (&lanes)[2], const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        lanes[0] = (lanes[0] ^ bytes[i]) * 0x100000001b3ULL;
+        lanes[1] = (lanes[1] ^ bytes[i]) * 0x9e3779b97f4a7c15ULL;
+    }
+}
 }  // namespace
 
-WipedBytes::WipedBytes(const lock::LockRecord& record) {
-    std::vector<unsigned char> message(wire::lockedMessageSize(0, record));
-    if (wire::writeLockedMessage(message.data(), nullptr, 0, record)) bytes_ = message;
-    lock::secretWipe(message.data(), message.size());
-}
-
-WipedBytes& WipedBytes::operator=(const WipedBytes& other) {
-    if (this != &other) {
-        wipe();
-        bytes_ = other.bytes_;
-    }
-    return *this;
-}
-
-void WipedBytes::wipe() {
-    lock::secretWipe(bytes_.data(), bytes_.size());
-    bytes_.clear();
+LockDigest::LockDigest(const lock::LockRecord& record) : known_(true) {
+    value_[0] = 0xcbf29ce484222325ULL ^ digestKey();
+    value_[1] = 0x84222325cbf29ce4ULL ^ (digestKey() * 0x9e3779b97f4a7c15ULL);
+    // Every length goes in beside its bytes: no two records give one stream.
+    const std::uint32_t lengths[3] = {record.passwordLength, record.marqueeLength, record.restoreLength};
+    mix(value_, &record.mode, 1);
+    mix(value_, lengths, sizeof lengths);
+    mix(value_, record.password, record.passwordLength);
+    mix(value_, record.marquee, record.marqueeLength);
+    mix(value_, record.restore, record.restoreLength);
 }
 
 SessionGuardLink::SessionGuardLink(int guardSocket) : socket_(guardSocket) {
@@ -48,7 +64,7 @@ SessionGuardLink::SessionGuardLink(int guardSocket) : socket_(guardSocket) {
         guardPid_ = wire::makerOf(socket_);
         wire::stampSenders(socket_);
         // The guard started this program with its lock: it knows one already.
-        telling_.assumeTold(WipedBytes{});
+        telling_.assumeTold(LockDigest{});
     }
 }
 
@@ -76,27 +92,33 @@ bool SessionGuardLink::start() {
 
 void SessionGuardLink::follow(const lock::LockRecord* lock) {
     if (telling_.ending()) return;
-    std::optional<WipedBytes> now;
+    std::optional<LockDigest> now;
     if (lock) now.emplace(*lock);
-    const lock::Tell what = telling_.follow(std::move(now));
-    if (what == lock::Tell::Nothing) return;
-    // A guard is started for the first lock screen; until then there is nothing to guard.
-    if (socket_ < 0 && (what != lock::Tell::Lock || !start())) return;
-    send(what);
+    // A guard found gone on the way is replaced and told at once, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const lock::Tell what = telling_.follow(now);
+        if (what == lock::Tell::Nothing) return;
+        // A guard is started for the first lock screen; until then there is nothing to guard.
+        if (socket_ < 0 && (what != lock::Tell::Lock || !start())) return;
+        if (send(what, lock)) return;
+        lost();
+    }
 }
 
-void SessionGuardLink::send(lock::Tell what) {
-    const unsigned char unlocked = wire::kUnlocked;
-    const unsigned char* data = &unlocked;
-    std::size_t size = 1;
-    if (what == lock::Tell::Lock) {
-        const std::vector<unsigned char>& bytes = telling_.current()->bytes();
-        if (bytes.empty()) return;  // out of limits: refused at the start, never told
-        data = bytes.data();
-        size = bytes.size();
+bool SessionGuardLink::send(lock::Tell what, const lock::LockRecord* lock) {
+    if (what != lock::Tell::Lock) {
+        const unsigned char unlocked = wire::kUnlocked;
+        if (::send(socket_, &unlocked, 1, MSG_NOSIGNAL) != 1) return false;
+        telling_.told();
+        return true;
     }
-    if (::send(socket_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size)) telling_.told();
-    else lost();
+    // Encoded for the send alone, and wiped after it.
+    std::vector<unsigned char> message(wire::lockedMessageSize(0, *lock));
+    if (!wire::writeLockedMessage(message.data(), nullptr, 0, *lock)) return true;  // out of limits: refused at the start, never told
+    const bool sent = ::send(socket_, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
+    lock::secretWipe(message.data(), message.size());
+    if (sent) telling_.told();
+    return sent;
 }
 
 void SessionGuardLink::endingOrdinarily() {
@@ -120,8 +142,8 @@ void SessionGuardLink::lost() {
     socket_ = -1;
     if (guardPid_ > 0) waitpid(guardPid_, nullptr, WNOHANG);
     guardPid_ = -1;
-    // A new guard knows nothing: it is told the lock now, if one is up.
-    if (telling_.guardLost() == lock::Tell::Lock && start()) send(lock::Tell::Lock);
+    // A new guard knows nothing: it is started and told the lock at the next follow, if one is up.
+    telling_.guardLost();
 }
 
 }  // namespace forms::posix

@@ -2,32 +2,29 @@
 // The Wayland program's side of its guard (forms/posix/guard/session_lock_guard.h). It starts
 // the guard at the first lock screen (or uses the one that started this program), tells it the
 // lock whenever that changes (the lock record, with no windows: the compositor covers the
-// session), that none is up, and the ordinary end; a guard that goes is replaced at the next
-// change, a few times a minute at most (lock/guard_telling.h). The program's loop watches fd()
-// and calls onReadable().
+// session), that none is up, and the ordinary end; a guard that goes is replaced, and told the
+// lock up then, at the next follow (the loop follows after every wake-up), a few times a minute
+// at most (lock/guard_telling.h). The program's loop watches fd() and calls onReadable().
 #include <cstdint>
-#include <vector>
 
 #include "lock/guard_telling.h"
 #include "lock/lock_record.h"
 
 namespace forms::posix {
 
-// A lock's encoded record as a value the telling policy can compare and copy; every copy is
-// wiped when it goes.
-class WipedBytes {
+// A lock as the telling policy compares it: a digest of its record under a key of this
+// process's own, so that the program keeps no second copy of the password for its guard (the
+// record is encoded only to be sent). The default one stands for a lock the guard was told
+// by someone else: it equals no lock.
+class LockDigest {
 public:
-    WipedBytes() = default;
-    explicit WipedBytes(const lock::LockRecord& record);
-    WipedBytes(const WipedBytes& other) : bytes_(other.bytes_) {}
-    WipedBytes& operator=(const WipedBytes& other);
-    ~WipedBytes() { wipe(); }
-    bool operator==(const WipedBytes& other) const { return bytes_ == other.bytes_; }
-    const std::vector<unsigned char>& bytes() const { return bytes_; }
+    LockDigest() = default;
+    explicit LockDigest(const lock::LockRecord& record);
+    bool operator==(const LockDigest&) const = default;
 
 private:
-    void wipe();
-    std::vector<unsigned char> bytes_;
+    std::uint64_t value_[2] = {};
+    bool known_ = false;
 };
 
 class SessionGuardLink {
@@ -49,12 +46,13 @@ public:
 
 private:
     bool start();
-    void send(lock::Tell what);
+    // false when the guard could not be told (it is gone).
+    bool send(lock::Tell what, const lock::LockRecord* lock);
     void lost();
 
     int socket_;
     int guardPid_ = -1;
-    lock::GuardTelling<WipedBytes> telling_;
+    lock::GuardTelling<LockDigest> telling_;
     lock::StartLimit starts_{3};
 };
 

@@ -77,7 +77,7 @@ std::optional<int> runHybridIfXAnswers(Connection& connection, forms::x11::Signa
     startProgram(program, start);
     x11.run();
     program.engine().guarded([&] { wayland.giveBack(); });
-    guard.ended(program.engine().endedByFault() || program.engine().leftLock());
+    guard.ended(program.engine().endedByFault() || program.engine().leftLock() || wayland.droppedUnderLock());
     wayland.synced = nullptr;
     x11.beforeSync = nullptr;
     Fl::remove_fd(signals.fd());

@@ -60,8 +60,8 @@ void GuardFollow::follow() {
     watch();
 }
 
-void GuardFollow::ended(bool byFault) {
-    if (!byFault) link_.endingOrdinarily();
+void GuardFollow::ended(bool abnormally) {
+    if (!abnormally) link_.endingOrdinarily();
 }
 
 }  // namespace forms::wayland

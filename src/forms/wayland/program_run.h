@@ -29,9 +29,10 @@ public:
 
     // After every sync: the lock screen up now, or none.
     void follow();
-    // The program has ended: unless a fault ended it (the guard then brings the lock back),
-    // the guard is told it was an ordinary end.
-    void ended(bool byFault);
+    // The program has ended: unless it ended abnormally (a fault, or the compositor dropped it
+    // under a lock screen: the guard then brings the lock back), the guard is told it was an
+    // ordinary end.
+    void ended(bool abnormally);
 
 private:
     void watch();

@@ -55,7 +55,7 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
         });
     }
     program.engine().guarded([&] { backend.giveBack(); });
-    guard.ended(program.engine().endedByFault() || program.engine().leftLock());
+    guard.ended(program.engine().endedByFault() || program.engine().leftLock() || backend.droppedUnderLock());
     backend.synced = nullptr;
     loop.unwatch(connection.fd());
     loop.unwatch(signals.fd());

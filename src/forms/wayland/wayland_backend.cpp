@@ -1,7 +1,5 @@
 #include "forms/wayland/wayland_backend.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -23,13 +21,24 @@ constexpr std::uint32_t kButtonMiddle = 0x112;
 // How long the end of a lock waits for the compositor to answer a lock it asked for (it
 // answers once every output shows a frame of the lock, or refuses at once).
 constexpr auto kAnswerWait = std::chrono::seconds(5);
+// How long a compositor that dropped the program has to show it still lives (or is gone).
+constexpr auto kGoneWait = std::chrono::seconds(2);
 // Where no output is known yet, the forms see a screen of this size.
 constexpr PixelSize kNoOutputSize{1024, 768};
 
-std::size_t endOf(const Control* control) {
-    if (!control || control->kind() != ControlKind::TextBox) return 0;
-    return Len(static_cast<const TextBox*>(control)->text());
-}
+// A key's edit of a text box, in the box's own buffer, at the cursor kept beside it.
+struct KeyEdit final : TextEdit {
+    KeyEdit(LineCursor& at, LineKey what, std::string_view text) : cursor(at), key(what), typed(text) {}
+    bool apply(std::string& text) override {
+        const bool changed = editLine(text, cursor, key, typed, lock::kMaxLockText);
+        size = text.size();
+        return changed;
+    }
+    LineCursor& cursor;
+    LineKey key;
+    std::string_view typed;
+    std::size_t size = 0;  // the text's, as the edit left it
+};
 }  // namespace
 
 WaylandBackend::WaylandBackend(Connection& connection, Loop& loop)
@@ -77,6 +86,7 @@ void WaylandBackend::destroyWindow(Form& form) {
     // never from here: this may run inside the dispatch of a compositor's event, where no
     // round trip may be made.
     if (shownForm_ == &form) shownForm_ = nullptr;
+    if (cursorBox_ && &cursorBox_->parent() == &form) cursorToEnd(nullptr);
 }
 
 void WaylandBackend::formChanged(Form& form, FormProp what) {
@@ -87,7 +97,8 @@ void WaylandBackend::formChanged(Form& form, FormProp what) {
 void WaylandBackend::controlChanged(Control& control, Prop what) {
     if (&control.parent() != shownForm_ || !formScene_) return;
     // A text set by the program puts the cursor after it, as a text box does.
-    if (what == Prop::Text && !editing_ && &control == shownForm_->activeControl()) marks_.cursor = endOf(&control);
+    if (what == Prop::Text && !editing_ && (&control == shownForm_->activeControl() || &control == cursorBox_))
+        cursorToEnd(&control);
     invalidateForm(formScene_->changed(control));
 }
 
@@ -98,7 +109,7 @@ void WaylandBackend::focusChanged(Form& form, Control* control) {
     if (focusDrawn_ == control) return;
     if (focusDrawn_) invalidateForm(formScene_->areaOf(*focusDrawn_));
     focusDrawn_ = control;
-    marks_.cursor = endOf(control);
+    cursorToEnd(control);
     if (control) invalidateForm(formScene_->areaOf(*control));
 }
 
@@ -184,7 +195,7 @@ void WaylandBackend::showForm(Form& form) {
     shownForm_ = &form;
     marks_ = {};
     focusDrawn_ = form.activeControl();
-    marks_.cursor = endOf(focusDrawn_);
+    cursorToEnd(focusDrawn_);
     auto formScene = std::make_unique<FormScene>(form, marks_);
     auto groundScene = std::make_unique<GroundScene>(form);
     // Every surface shows the new form's ground until placed; the old scenes go after.
@@ -231,6 +242,7 @@ void WaylandBackend::endLock() {
     shownForm_ = nullptr;
     focusDrawn_ = nullptr;
     marks_ = {};
+    cursorToEnd(nullptr);
     lockScreenSize_.reset();
     finished_.reset();
 }
@@ -295,15 +307,26 @@ bool WaylandBackend::beforeWait(bool& wantsWrite) {
     wantsWrite = false;
     if (!engine_) return true;
     engine_->guarded([this] { sync(); });
-    if (connection_.flush(wantsWrite)) return true;
+    if (connection_.flush(wantsWrite)) {
+        // (After the flush, which dispatches what was queued meanwhile.)
+        connection_.settleInput();
+        return true;
+    }
     onReadable();
     return false;
 }
 
 void WaylandBackend::onReadable() {
     if (connection_.readEvents() || ended_) return;
-    // The compositor has gone, and the session with it: nothing is left to lock or give back.
-    std::fputs("karvelo98: the connection to the Wayland compositor was lost; karvelo98 ends\n", stderr);
+    // Dropped by a compositor that lives on (a client it found too slow, a protocol error)
+    // under a lock screen: the compositor keeps the session locked, and this is no ordinary
+    // end: the guard brings the lock back. Gone with the compositor, the session has nothing
+    // left to lock or give back.
+    droppedUnderLock_ = lock_ && !Connection::compositorGone(kGoneWait);
+    std::fputs(droppedUnderLock_ ? "karvelo98: the Wayland compositor dropped the connection; the session stays "
+                                   "locked and the lock comes back\n"
+                                 : "karvelo98: the connection to the Wayland compositor was lost; karvelo98 ends\n",
+               stderr);
     if (engine_) engine_->guarded([this] { end(1); });
 }
 
@@ -375,18 +398,27 @@ void WaylandBackend::keyPressed(const KeyStroke& key) {
         editText(static_cast<TextBox&>(*focus), meaning.edit, key.text);
 }
 
+void WaylandBackend::cursorToEnd(const Control* control) {
+    cursorBox_ = control;
+    cursor_ = control && control->kind() == ControlKind::TextBox
+                  ? cursorAtEnd(static_cast<const TextBox*>(control)->text())
+                  : LineCursor{};
+    marks_.cursor = cursor_.index;
+}
+
 void WaylandBackend::editText(TextBox& box, LineKey key, const std::string& typed) {
-    std::string text = box.text();
-    std::size_t cursor = marks_.cursor;
-    const bool changed = editLine(text, cursor, key, typed, lock::kMaxLockText);
-    marks_.cursor = cursor;
-    if (changed) {
-        editing_ = true;
-        engine_->userTextChanged(box, text);
-        editing_ = false;
-    }
-    // The text may be a password: the copy made here is wiped.
-    explicit_bzero(text.data(), text.size());
+    if (cursorBox_ != &box || cursor_.byte > box.text().size()) cursorToEnd(&box);
+    // Edited where it is, at the cursor kept beside it: no copy of what may be a password,
+    // and a key costs the same however long the text is.
+    KeyEdit edit(cursor_, key, typed);
+    edit.size = box.text().size();
+    editing_ = true;
+    engine_->userTextEdit(box, edit);
+    editing_ = false;
+    if (ended_ || engine_->ended()) return;
+    // A handler that set the text meanwhile puts the cursor after it, as the program's texts do.
+    if (cursorBox_ != &box || box.text().size() != edit.size) cursorToEnd(&box);
+    marks_.cursor = cursor_.index;
     if (formScene_) invalidateForm(formScene_->areaOf(box));
 }
 

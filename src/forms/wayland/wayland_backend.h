@@ -80,6 +80,9 @@ public:
     // The exit status this backend decided (a refused lock, the compositor gone, no X server
     // for a dialog); nullopt: the program's own.
     std::optional<int> exitStatus() const { return exitStatus_; }
+    // The compositor dropped the connection under a lock screen and lives on: it keeps the
+    // session locked, and the program's end is no ordinary one (the guard brings the lock back).
+    bool droppedUnderLock() const { return droppedUnderLock_; }
     // Whether the session is locked now (the compositor said so).
     bool sessionLocked() const { return lock_ && lock_->state() == SessionLock::State::Locked; }
     // Whether the session lock is asked for or held: a lock screen is up.
@@ -125,6 +128,8 @@ private:
     void end(int status);
     void applyCursor();
     void editText(TextBox& box, LineKey key, const std::string& typed);
+    // The cursor goes after the text of a control (a text box) given the focus or a new text.
+    void cursorToEnd(const Control* control);
     void pressLockButton(Control& button, bool byEnter);
     void runLockCheck(Control& button, bool byEnter);
     void onLockCheckDue();
@@ -135,6 +140,7 @@ private:
     WaylandDesktop desktop_;
     bool ended_ = false;
     bool leaveLocked_ = false;
+    bool droppedUnderLock_ = false;
     bool refuseOtherForms_ = false;
     std::optional<int> exitStatus_;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
@@ -154,6 +160,9 @@ private:
     std::optional<std::uint32_t> pointerOutput_;
     bool pointerPlaced_ = false;
     const Control* focusDrawn_ = nullptr;
+    // The cursor in the text box the keys edit (marks_.cursor: its place, for drawing).
+    const Control* cursorBox_ = nullptr;
+    LineCursor cursor_;
     bool editing_ = false;
     // The pointer, for hiding it over our surfaces.
     wl_pointer* pointer_ = nullptr;

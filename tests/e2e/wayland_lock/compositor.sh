@@ -15,6 +15,8 @@
 #   wl_screenshot FILE [OUT]   a PNG of everything, or of one output, as a person sees it
 #   wl_count FILE RRGGBB       how many pixels have that colour;  wl_dominant FILE  the commonest
 #   wl_type TEXT, wl_key KEY   typed and pressed on a virtual keyboard of one keymap
+#                              (wl_input keys N / moves N: bursts; WL_INPUT_WAIT: how long a
+#                              command may take, 10 s unless set)
 #   wl_wtype TEXT              typed by wtype, whose keyboard brings a keymap of its own
 #   wl_cursor_move DX DY       the pointer moved by so many pixels, wl_cursor_to X Y to a point
 #                              of the layout, wl_click a left click where it is
@@ -312,7 +314,7 @@ wl_input() {
   echo "$*" >&"$WL_INPUT_FD"
   WL_INPUT_DONE=$((WL_INPUT_DONE + 1))
   wl_input_answered() { grep -q '^error' "$WL_INPUT_OUT" || [ "$(grep -cx ok "$WL_INPUT_OUT")" -ge "$WL_INPUT_DONE" ]; }
-  if ! wait_until 10 wl_input_answered || grep -q '^error' "$WL_INPUT_OUT"; then
+  if ! wait_until "${WL_INPUT_WAIT:-10}" wl_input_answered || grep -q '^error' "$WL_INPUT_OUT"; then
     fail "the virtual mouse and keyboard did not do '$*': $(tail -n 2 "$WL_INPUT_OUT")"
   fi
 }

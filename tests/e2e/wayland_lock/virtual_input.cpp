@@ -6,6 +6,8 @@
 //   click             the left button pressed and released
 //   type TEXT         the characters of the rest of the line typed (Shift where they need it)
 //   key NAME          one key pressed and released, by its keysym name (Tab, Return, BackSpace)
+//   keys N            a burst: "x" typed N times, as fast as the compositor takes it
+//   moves N           a burst: N relative motions of a pixel, to and fro
 //   quit              the devices go and the program ends (as at the end of its input)
 // Each line is answered "ok" once the compositor has taken it (a round trip), "error ..."
 // when it was not understood; "ready" comes first, once both devices exist.
@@ -17,11 +19,13 @@
 //
 // The protocols' interfaces are described here by hand (no generated code): only the requests
 // this tool sends are used, in their protocol order.
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -116,12 +120,31 @@ void send(wl_proxy* proxy, std::uint32_t opcode, Args... args) {
     wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), 0, args...);
 }
 
+// A burst goes out as the compositor takes it: the client library's buffer is small, and a
+// request that finds it full and the socket full breaks the connection.
+constexpr long kBurstBetweenFlushes = 64;
+bool flushAll(wl_display* display) {
+    while (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) return false;
+        pollfd writable{wl_display_get_fd(display), POLLOUT, 0};
+        poll(&writable, 1, -1);
+    }
+    return true;
+}
+
 class Pointer {
 public:
-    explicit Pointer(wl_proxy* proxy) : proxy_(proxy) {}
+    Pointer(wl_proxy* proxy, wl_display* display) : proxy_(proxy), display_(display) {}
     void move(double dx, double dy) {
         send(proxy_, kMotion, nowMs(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
         send(proxy_, kFrame);
+    }
+    bool moves(long count) {
+        for (long i = 0; i < count; ++i) {
+            move(i % 2 ? -1.0 : 1.0, 0);
+            if (i % kBurstBetweenFlushes == 0 && !flushAll(display_)) return false;
+        }
+        return true;
     }
     void to(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
         send(proxy_, kMotionAbsolute, nowMs(), x, y, width, height);
@@ -139,6 +162,7 @@ public:
 
 private:
     wl_proxy* proxy_;
+    wl_display* display_;
 };
 
 // Where a keysym is on the keymap: its key and whether Shift reaches it.
@@ -149,7 +173,8 @@ struct KeyPlace {
 
 class Keyboard {
 public:
-    Keyboard(wl_proxy* proxy, xkb_keymap* keymap) : proxy_(proxy), keymap_(keymap) {
+    Keyboard(wl_proxy* proxy, xkb_keymap* keymap, wl_display* display)
+        : proxy_(proxy), keymap_(keymap), display_(display) {
         shiftMask_ = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
     }
 
@@ -173,6 +198,15 @@ public:
             if (!place(xkb_utf32_to_keysym(c))) return false;
         }
         for (unsigned char c : text) press(*place(xkb_utf32_to_keysym(c)));
+        return true;
+    }
+    bool keys(long count) {
+        const auto found = place(XKB_KEY_x);
+        if (!found) return false;
+        for (long i = 0; i < count; ++i) {
+            press(*found);
+            if (i % kBurstBetweenFlushes == 0 && !flushAll(display_)) return false;
+        }
         return true;
     }
     bool key(const std::string& name) {
@@ -207,6 +241,7 @@ private:
 
     wl_proxy* proxy_;
     xkb_keymap* keymap_;
+    wl_display* display_;
     std::uint32_t shiftMask_ = 0;
 };
 
@@ -222,6 +257,12 @@ bool carryOut(Pointer& pointer, Keyboard& keyboard, const std::string& line) {
         std::uint32_t x = 0, y = 0, width = 0, height = 0;
         if (!(words >> x >> y >> width >> height) || width == 0 || height == 0) return false;
         pointer.to(x, y, width, height);
+    } else if (command == "moves") {
+        long count = 0;
+        return (words >> count) && count > 0 && pointer.moves(count);
+    } else if (command == "keys") {
+        long count = 0;
+        return (words >> count) && count > 0 && keyboard.keys(count);
     } else if (command == "click") {
         pointer.click();
     } else if (command == "type") {
@@ -262,10 +303,11 @@ int main() {
         return 1;
     }
     Pointer pointer(wl_proxy_marshal_flags(globals.pointerManager, kCreateVirtualPointer, &virtualPointerInterface,
-                                           wl_proxy_get_version(globals.pointerManager), 0, globals.seat, nullptr));
+                                           wl_proxy_get_version(globals.pointerManager), 0, globals.seat, nullptr),
+                    display);
     Keyboard keyboard(wl_proxy_marshal_flags(globals.keyboardManager, kCreateVirtualKeyboard, &virtualKeyboardInterface,
                                              wl_proxy_get_version(globals.keyboardManager), 0, globals.seat, nullptr),
-                      keymap);
+                      keymap, display);
     if (!keyboard.sendKeymap() || wl_display_roundtrip(display) < 0) {
         std::fprintf(stderr, "virtual_input: the devices could not be made\n");
         return 1;

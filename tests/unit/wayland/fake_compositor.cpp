@@ -2,7 +2,10 @@
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstring>
@@ -241,6 +244,34 @@ FakeCompositor::~FakeCompositor() {
     wl_event_source_remove(wakeSource_);
     wl_display_destroy(display_);
     close(wake_);
+    if (!listenFolder_.empty()) {
+        unlink((listenFolder_ + "/wayland").c_str());
+        rmdir(listenFolder_.c_str());
+    }
+}
+
+std::string FakeCompositor::listen() {
+    char folder[] = "/tmp/karvelo-fake-compositor.XXXXXX";
+    if (!mkdtemp(folder)) return {};
+    listenFolder_ = folder;
+    const std::string path = listenFolder_ + "/wayland";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return {};
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        close(fd);
+        return {};
+    }
+    bool added = false;
+    run([&](State&) { added = wl_display_add_socket_fd(display_, fd) == 0; });
+    if (!added) {
+        close(fd);
+        return {};
+    }
+    return path;
 }
 
 int FakeCompositor::takeClientFd() {

@@ -74,6 +74,9 @@ public:
 
     // The program's end of the socket (for WAYLAND_SOCKET); given away once.
     int takeClientFd();
+    // A socket that other clients connect to (a folder of its own, gone with the compositor):
+    // its path, for WAYLAND_DISPLAY; "" when none could be made.
+    std::string listen();
 
     // Runs f on the compositor's thread, with its state, and waits for it.
     void run(const std::function<void(State&)>& f);
@@ -90,7 +93,7 @@ public:
     void sendLocked(State& s);
     void sendFinished(State& s);
     void configure(State& s, LockSurface& surface, int width, int height);
-    // The compositor goes away: the program's connection is cut.
+    // The program's connection is cut (the compositor goes away, or drops the program).
     void disconnect(State& s);
 
     // Implementation, for the protocol's handlers.
@@ -105,6 +108,7 @@ private:
     wl_client* client_ = nullptr;
     wl_listener clientGone_{};
     int clientFd_ = -1;
+    std::string listenFolder_;
     int wake_ = -1;
     wl_event_source* wakeSource_ = nullptr;
     bool stop_ = false;

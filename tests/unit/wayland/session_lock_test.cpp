@@ -287,6 +287,27 @@ TEST_F(SessionLockTest, ACompositorThatGoesEndsTheProgram) {
     EXPECT_EQ(status, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_NE(said.find("connection to the Wayland compositor was lost"), std::string::npos) << said;
+    EXPECT_FALSE(program.backend().droppedUnderLock()) << "a compositor gone takes the session with it";
+}
+
+// A compositor that drops the program under a lock screen and lives on (one that found it too
+// slow for its events) keeps the session locked: the program's end is no ordinary one, so its
+// guard brings the lock back.
+TEST_F(SessionLockTest, ACompositorThatDropsTheProgramUnderALockKeepsTheSessionLocked) {
+    ProgramOnFake program(compositor);
+    program.start("\\pw\\Marquee\\a");
+    ASSERT_TRUE(program.runUntil([&] { return program.backend().sessionLocked(); }));
+    const std::string socket = compositor.listen();
+    ASSERT_FALSE(socket.empty());
+    ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    compositor.run([&](State& s) { compositor.disconnect(s); });
+    const int status = program.finish();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(program.backend().droppedUnderLock());
+    EXPECT_NE(said.find("the session stays locked and the lock comes back"), std::string::npos) << said;
 }
 
 TEST_F(SessionLockTest, AStartThatWouldShowADialogWithNoXServerSaysSoAndLocksNothing) {

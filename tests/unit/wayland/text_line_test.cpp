@@ -11,9 +11,12 @@ struct Line {
     std::size_t cursor;
 };
 
+// The cursor kept beside the line is the one a fresh count of the edited line gives.
 Line edit(Line line, LineKey key, std::string_view typed = {}, std::size_t limit = 100) {
-    editLine(line.text, line.cursor, key, typed, limit);
-    return line;
+    LineCursor cursor = cursorAt(line.text, line.cursor);
+    editLine(line.text, cursor, key, typed, limit);
+    EXPECT_EQ(cursor, cursorAt(line.text, cursor.index)) << "after key " << static_cast<int>(key) << " on " << line.text;
+    return {line.text, cursor.index};
 }
 
 TEST(TextLine, KeysEditAndMoveByCharacters) {
@@ -39,6 +42,10 @@ TEST(TextLine, KeysEditAndMoveByCharacters) {
         {"End", {"aéc", 0}, LineKey::End, "", {"aéc", 3}},
         {"Clear", {"secret", 3}, LineKey::Clear, "", {"", 0}},
         {"a stray byte counts as one", {"a\xff" "b", 2}, LineKey::Backspace, "", {"ab", 1}},
+        {"Backspace after a stray byte behind a letter", {"é\x80", 2}, LineKey::Backspace, "", {"é", 1}},
+        {"Left over a four-byte letter", {"a\xf0\x9f\x98\x80", 2}, LineKey::Left, "", {"a\xf0\x9f\x98\x80", 1}},
+        {"Right over a stray byte", {"\xc3" "a", 0}, LineKey::Right, "", {"\xc3" "a", 1}},
+        {"a deletion that joins two stray bytes into a letter", {"\xc3" "x\xa9", 1}, LineKey::Delete, "", {"é", 1}},
         {"a cursor past the end goes back to it", {"ab", 9}, LineKey::Type, "c", {"abc", 3}},
     };
     for (const Case& c : cases) {
@@ -50,15 +57,39 @@ TEST(TextLine, KeysEditAndMoveByCharacters) {
 
 TEST(TextLine, AFullLineTakesNothingMoreAndSaysWhetherItChanged) {
     std::string text(10, 'x');
-    std::size_t cursor = 10;
+    LineCursor cursor = cursorAtEnd(text);
     EXPECT_FALSE(editLine(text, cursor, LineKey::Type, "é", 11)) << "two bytes do not fit in one";
     EXPECT_EQ(text.size(), 10u);
     EXPECT_TRUE(editLine(text, cursor, LineKey::Type, "y", 11));
     EXPECT_EQ(text.size(), 11u);
     EXPECT_FALSE(editLine(text, cursor, LineKey::Left, {}, 11));
-    EXPECT_EQ(cursor, 10u);
+    EXPECT_EQ(cursor.index, 10u);
     EXPECT_TRUE(editLine(text, cursor, LineKey::Clear, {}, 11));
     EXPECT_FALSE(editLine(text, cursor, LineKey::Clear, {}, 11));
+}
+
+}  // namespace
+}  // namespace forms::wayland
+
+namespace forms::wayland {
+namespace {
+
+// Typing far past a buffer's size and deleting back: the cursor kept beside the line stays the
+// one a count gives, at every length.
+TEST(TextLine, ALongLineKeepsItsCursorAsItGrowsAndShrinks) {
+    std::string text;
+    LineCursor cursor;
+    for (int i = 0; i < 3000; ++i) ASSERT_TRUE(editLine(text, cursor, LineKey::Type, i % 3 ? "a" : "é", 10000));
+    EXPECT_EQ(cursor, cursorAtEnd(text));
+    EXPECT_EQ(cursor.length, 3000u);
+    editLine(text, cursor, LineKey::Home, {}, 10000);
+    editLine(text, cursor, LineKey::Right, {}, 10000);
+    ASSERT_TRUE(editLine(text, cursor, LineKey::Type, "€", 10000));
+    EXPECT_EQ(cursor, cursorAt(text, 2));
+    editLine(text, cursor, LineKey::End, {}, 10000);
+    for (int i = 0; i < 2990; ++i) ASSERT_TRUE(editLine(text, cursor, LineKey::Backspace, {}, 10000));
+    EXPECT_EQ(cursor, cursorAtEnd(text));
+    EXPECT_EQ(text, "é€aaéaaéaaé");
 }
 
 }  // namespace

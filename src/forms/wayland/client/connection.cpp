@@ -17,6 +17,8 @@ namespace {
 // damage_buffer (4) lets a surface's damage be given in its buffer's own pixels.
 constexpr std::uint32_t kCompositorVersion = 4;
 constexpr std::uint32_t kXdgOutputVersion = 3;
+// How long one wake-up reads events at most while more keep coming.
+constexpr auto kReadingAtOnce = std::chrono::milliseconds(50);
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open() {
@@ -133,10 +135,60 @@ void Connection::stopInput() {
 }
 
 bool Connection::readEvents() {
-    if (wl_display_prepare_read(display_) == 0) {
+    // The compositor drops a client whose events it cannot hand over (the socket full, then
+    // its own small buffer), so each wake-up reads the socket empty, not the one buffer the
+    // client library reads at a time; a flood that never ends lets the loop run meanwhile.
+    const auto until = std::chrono::steady_clock::now() + kReadingAtOnce;
+    do {
+        if (wl_display_prepare_read(display_) != 0) {
+            if (wl_display_dispatch_pending(display_) < 0) return false;
+            continue;
+        }
+        pollfd p{fd(), POLLIN, 0};
+        const int ready = poll(&p, 1, 0);
+        if (ready <= 0) {
+            wl_display_cancel_read(display_);
+            if (ready < 0 && errno != EINTR) return false;
+            break;
+        }
         if (wl_display_read_events(display_) < 0) return false;
-    }
+        if (wl_display_dispatch_pending(display_) < 0) return false;
+    } while (std::chrono::steady_clock::now() < until);
     return wl_display_dispatch_pending(display_) >= 0;
+}
+
+void Connection::settleInput() {
+    for (const auto& seat : seats_) seat->settleInput();
+}
+
+bool Connection::compositorGone(std::chrono::milliseconds wait) {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return true;
+    // A sync answered: the compositor lives and reads its clients.
+    bool answered = false;
+    bool closed = false;
+    wl_callback* sync = wl_display_sync(display);
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback_add_listener(sync, &listener, &answered);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!answered && !closed) {
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            closed = true;
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        closed = wl_display_dispatch(display) < 0;
+    }
+    wl_callback_destroy(sync);
+    wl_display_disconnect(display);
+    return closed && !answered;
 }
 
 bool Connection::flush(bool& wantsWrite) {

@@ -25,6 +25,10 @@ public:
     // Connects to the compositor WAYLAND_DISPLAY names and learns its globals and outputs;
     // null when none answers.
     static std::unique_ptr<Connection> open();
+    // Whether the compositor at WAYLAND_DISPLAY is gone: nothing takes a connection there, or
+    // the one made is closed unanswered. One that neither answers nor closes within `wait` is
+    // not known to be gone.
+    static bool compositorGone(std::chrono::milliseconds wait);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -53,8 +57,13 @@ public:
     std::function<void(Output&)> outputGone;
     std::function<void(Output&)> outputChanged;
 
-    // The descriptor is readable: reads and dispatches the events. false: the connection broke.
+    // The descriptor is readable: reads and dispatches the events, all the compositor has sent
+    // (a while at most, under a flood: the loop then comes back at once). false: the connection
+    // broke.
     bool readEvents();
+    // The events read so far are dispatched: what the seats put off till then (a held key's
+    // repeating) is done.
+    void settleInput();
     // Before the loop waits: dispatches what is queued and sends the requests made. false: the
     // connection broke. wantsWrite: the socket is full, wait for it to take more.
     bool flush(bool& wantsWrite);

@@ -39,6 +39,10 @@ void Seat::stopInput() {
     sink_ = nullptr;
 }
 
+void Seat::settleInput() {
+    if (keyboard_) keyboard_->settle();
+}
+
 void Seat::onCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
     auto* self = static_cast<Seat*>(data);
     self->capabilities_ = capabilities;

@@ -24,6 +24,8 @@ public:
     // From now on its devices report to sink (key repeats on loop).
     void startInput(Loop& loop, InputSink& sink);
     void stopInput();
+    // The events read so far are dispatched (Connection::settleInput).
+    void settleInput();
 
 private:
     static void onCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);

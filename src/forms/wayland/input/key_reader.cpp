@@ -53,6 +53,10 @@ bool KeyReader::takeKeymap(std::string_view text) {
     if (keymap_) xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     state_ = state;
+    // Looked up once a keymap, not at every key (a name is compared with each modifier's).
+    shift_ = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_SHIFT);
+    ctrl_ = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_CTRL);
+    alt_ = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_ALT);
     // A sequence begun under the old keymap is not finished under the new one.
     if (compose_) xkb_compose_state_reset(compose_);
     return true;
@@ -80,9 +84,9 @@ bool KeyReader::press(std::uint32_t key, KeyStroke& out) {
 bool KeyReader::read(std::uint32_t key, KeyStroke& out, char* text, std::size_t size) {
     const xkb_keycode_t code = key + kEvdevOffset;
     xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, code);
-    out.shift = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
-    out.ctrl = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
-    out.alt = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    out.shift = xkb_state_mod_index_is_active(state_, shift_, XKB_STATE_MODS_EFFECTIVE) > 0;
+    out.ctrl = xkb_state_mod_index_is_active(state_, ctrl_, XKB_STATE_MODS_EFFECTIVE) > 0;
+    out.alt = xkb_state_mod_index_is_active(state_, alt_, XKB_STATE_MODS_EFFECTIVE) > 0;
     if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(compose_)) {
             case XKB_COMPOSE_COMPOSING: return false;

@@ -45,6 +45,7 @@ private:
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
+    std::uint32_t shift_ = 0, ctrl_ = 0, alt_ = 0;  // the keymap's modifier indices
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     std::string composeLocale_;

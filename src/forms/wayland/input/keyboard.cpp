@@ -98,18 +98,25 @@ void Keyboard::onKey(std::uint32_t key, bool pressed) {
     if (!reader_.press(key, stroke)) return;
     if (rate_ > 0 && reader_.repeats(key)) {
         repeating_ = true;
+        repeatSet_ = false;
         repeatKey_ = key;
         repeatStroke_ = stroke;
-        const auto period = std::chrono::milliseconds(std::max(1, 1000 / rate_));
-        repeat_.armRepeating(Alarm::Clock::now() + std::chrono::milliseconds(delay_), period);
+        repeatFrom_ = Alarm::Clock::now() + std::chrono::milliseconds(delay_);
     }
     sink_.keyPressed(stroke);
     explicit_bzero(stroke.text.data(), stroke.text.size());
 }
 
+void Keyboard::settle() {
+    if (!repeating_ || repeatSet_) return;
+    repeatSet_ = true;
+    repeat_.armRepeating(repeatFrom_, std::chrono::milliseconds(std::max(1, 1000 / rate_)));
+}
+
 void Keyboard::stopRepeat() {
     repeating_ = false;
-    repeat_.disarm();
+    if (repeatSet_) repeat_.disarm();
+    repeatSet_ = false;
     // The text a held key typed is not kept past its repeating.
     explicit_bzero(repeatStroke_.text.data(), repeatStroke_.text.size());
     repeatStroke_.text.clear();

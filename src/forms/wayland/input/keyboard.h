@@ -1,7 +1,7 @@
 #pragma once
 // A seat's keyboard: the compositor's keymap and modifiers handed to a KeyReader (a new keymap
 // taken also while locked), and a held key repeated at the rate and after the delay the
-// compositor asks for. The keymap is read when the first key after it comes, not when it
+// compositor asks for, from the moment it was pressed. The keymap is read when the first key after it comes, not when it
 // comes: the compositor sends it as the lock is asked for, and reading it then would hold up
 // the program's answer to the lock.
 #include <wayland-client.h>
@@ -25,6 +25,10 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
+    // The events read so far are dispatched: a key still held starts its repeating now. (Set
+    // per key, a burst of presses and releases would set and clear a timer for every key.)
+    void settle();
+
 private:
     friend struct KeyboardEvents;
     void onKeymap(std::uint32_t format, int fd, std::uint32_t size);
@@ -46,6 +50,8 @@ private:
     std::int32_t delay_ = 600;  // milliseconds before the first repeat
     std::uint32_t repeatKey_ = 0;
     bool repeating_ = false;
+    bool repeatSet_ = false;  // its alarm set (at settle)
+    Alarm::Clock::time_point repeatFrom_;
     KeyStroke repeatStroke_;
     Alarm repeat_;
 };
