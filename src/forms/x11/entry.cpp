@@ -80,6 +80,9 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&backend] { backend.retakeInput(); });
     }
 
+    forms::x11::LockHeldSignal lockHeld = start.lockHeld;
+    if (!refusal) backend.lockHeld = [&lockHeld] { forms::x11::tellLockHeld(lockHeld); };
+
     forms::x11::startProgram(program, start.resume);
     // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();

@@ -1,0 +1,59 @@
+#include "forms/x11/launch/daemonize.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace forms::x11 {
+
+bool takeDaemonizeSwitch(int& argc, char** argv) {
+    if (argc < 2 || (std::strcmp(argv[1], "--daemonize") != 0 && std::strcmp(argv[1], "-f") != 0)) return false;
+    for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
+    --argc;
+    return true;
+}
+
+int detachUntilLockHeld(int& held) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "karvelo98: cannot detach: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        std::fprintf(stderr, "karvelo98: cannot detach: %s\n", std::strerror(errno));
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return 1;
+    }
+    if (child == 0) {
+        close(pipeFds[0]);
+        // A hang-up or Ctrl+C meant for the caller's terminal is not the lock's.
+        setsid();
+        held = pipeFds[1];
+        return -1;
+    }
+    close(pipeFds[1]);
+    char byte = 0;
+    ssize_t n;
+    do n = read(pipeFds[0], &byte, 1);
+    while (n < 0 && errno == EINTR);
+    close(pipeFds[0]);
+    if (n == 1) return 0;
+    // The pipe closed without the word: the program ended (or will) before its lock held.
+    int status = 0;
+    pid_t waited;
+    do waited = waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited < 0) return 1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 1;
+}
+
+}  // namespace forms::x11
