@@ -1,7 +1,6 @@
 #include "forms/x11/launch/daemonize.h"
 
-#include <fcntl.h>
-#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,33 +18,35 @@ bool takeDaemonizeSwitch(int& argc, char** argv) {
 }
 
 int detachUntilLockHeld(int& held) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    // A socket pair rather than a pipe: the word is sent with MSG_NOSIGNAL, so a parent that is
+    // gone (killed by the tool that ran it) costs the lock no SIGPIPE.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         std::fprintf(stderr, "karvelo98: cannot detach: %s\n", std::strerror(errno));
         return 1;
     }
     const pid_t child = fork();
     if (child < 0) {
         std::fprintf(stderr, "karvelo98: cannot detach: %s\n", std::strerror(errno));
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        close(pair[0]);
+        close(pair[1]);
         return 1;
     }
     if (child == 0) {
-        close(pipeFds[0]);
+        close(pair[0]);
         // A hang-up or Ctrl+C meant for the caller's terminal is not the lock's.
         setsid();
-        held = pipeFds[1];
+        held = pair[1];
         return -1;
     }
-    close(pipeFds[1]);
+    close(pair[1]);
     char byte = 0;
     ssize_t n;
-    do n = read(pipeFds[0], &byte, 1);
+    do n = read(pair[0], &byte, 1);
     while (n < 0 && errno == EINTR);
-    close(pipeFds[0]);
+    close(pair[0]);
     if (n == 1) return 0;
-    // The pipe closed without the word: the program ended (or will) before its lock held.
+    // The pair closed without the word: the program ended (or will) before its lock held.
     int status = 0;
     pid_t waited;
     do waited = waitpid(child, &status, 0);

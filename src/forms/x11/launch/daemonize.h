@@ -9,8 +9,8 @@ bool takeDaemonizeSwitch(int& argc, char** argv);
 
 // Forks. The parent waits, and returns only here as the command's status: 0 once the child
 // tells that the lock holds, else the child's own status when it ends first (a refused lock,
-// an error). The child returns -1 from here with `held` set to the pipe's write end
-// (close-on-exec) and goes on as the program.
+// an error). The child returns -1 from here with `held` set to its end of a socket pair
+// with the parent (close-on-exec) and goes on as the program.
 int detachUntilLockHeld(int& held);
 
 }  // namespace forms::x11

@@ -1,6 +1,7 @@
 #include "forms/x11/launch/lock_held_signal.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +33,7 @@ void tellLockHeld(LockHeldSignal& signal) {
     if (signal.detachedParent >= 0) {
         const char held = 'L';
         ssize_t n;
-        do n = write(signal.detachedParent, &held, 1);
+        do n = send(signal.detachedParent, &held, 1, MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
         close(signal.detachedParent);
         signal.detachedParent = -1;

@@ -9,7 +9,8 @@
 namespace forms::x11 {
 
 struct LockHeldSignal {
-    int detachedParent = -1;  // the pipe's write end; one byte tells the parent to return 0
+    int detachedParent = -1;  // the child's end of the pair with the waiting parent; one byte:
+                              // return 0
     int sleepLock = -1;       // closed: the idle tool lets the machine sleep
 };
 
