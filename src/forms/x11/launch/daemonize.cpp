@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms/x11/launch/lock_held_signal.h"
+
 namespace forms::x11 {
 
 bool takeDaemonizeSwitch(int& argc, char** argv) {
@@ -17,7 +19,7 @@ bool takeDaemonizeSwitch(int& argc, char** argv) {
     return true;
 }
 
-int detachUntilLockHeld(int& held) {
+int detachUntilLockHeld(LockHeldSignal& held, void (*dropSecrets)(void*), void* secrets) {
     // A socket pair rather than a pipe: the word is sent with MSG_NOSIGNAL, so a parent that is
     // gone (killed by the tool that ran it) costs the lock no SIGPIPE.
     int pair[2];
@@ -36,10 +38,16 @@ int detachUntilLockHeld(int& held) {
         close(pair[0]);
         // A hang-up or Ctrl+C meant for the caller's terminal is not the lock's.
         setsid();
-        held = pair[1];
+        held.detachedParent = pair[1];
         return -1;
     }
     close(pair[1]);
+    // The waiting side has no use for the password, and may wait long (a grab another program
+    // keeps): its copy goes now.
+    dropSecrets(secrets);
+    // Sleep waits on the lock alone.
+    if (held.sleepLock >= 0) close(held.sleepLock);
+    held.sleepLock = -1;
     char byte = 0;
     ssize_t n;
     do n = read(pair[0], &byte, 1);

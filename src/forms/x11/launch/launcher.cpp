@@ -43,6 +43,16 @@ struct FirstLock {
 // the process with the screen half covered). The program module installs its own on loading.
 int dropXError(Display*, XErrorEvent*) { return 0; }
 
+struct StartSecrets {
+    char* commandLine;
+    forms::x11::ResumeRecord* resume;
+};
+void dropStartSecrets(void* context) {
+    auto* secrets = static_cast<StartSecrets*>(context);
+    if (secrets->commandLine) explicit_bzero(secrets->commandLine, std::strlen(secrets->commandLine));
+    forms::x11::freeResumeRecord(*secrets->resume);
+}
+
 bool tellFirstLock(int socket, void* context) {
     const auto* first = static_cast<const FirstLock*>(context);
     return forms::x11::tellGuardFirstLock(socket, first->display, *first->cover, first->line);
@@ -83,7 +93,8 @@ int karvelo::platformMain(int argc, char** argv) {
     // Detached only now: a line that is too long, or cannot be read, is refused by the command
     // itself; nothing has connected to a display yet.
     if (detach) {
-        const int parentStatus = forms::x11::detachUntilLockHeld(lockHeld.detachedParent);
+        StartSecrets secrets{commandLine, &resume};
+        const int parentStatus = forms::x11::detachUntilLockHeld(lockHeld, &dropStartSecrets, &secrets);
         if (parentStatus >= 0) {
             std::free(commandLine);
             return parentStatus;
