@@ -40,6 +40,25 @@ for form in "--daemonize --auto-start-fd 3" "-f $LINE"; do
   unlock_and_end "$form"
 done
 
+step "--daemonize waits while another program keeps the keyboard from the lock"
+start_helper break-grab --hold-keyboard
+HOLDER=$HELPER_PID
+"$KARVELO" -f "$LINE" >"$WORK/held.log" 2>&1 &
+DAEMONIZE_PID=$!
+PIDS+=("$DAEMONIZE_PID")
+wait_until 10 covered || fail "the lock did not cover the screen"
+# Covered, the pointer its own, but the keyboard not: the lock does not hold yet.
+! wait_until 2 gone "$DAEMONIZE_PID" || fail "--daemonize returned while another program held the keyboard"
+stop_helper "$HOLDER"
+wait_until 10 gone "$DAEMONIZE_PID" || fail "--daemonize did not return once the keyboard came free"
+locked_now=0
+locked && locked_now=1
+status=0
+wait "$DAEMONIZE_PID" || status=$?
+[ "$status" -eq 0 ] || fail "--daemonize returned status $status once the keyboard came free ($(cat "$WORK/held.log"))"
+[ "$locked_now" = 1 ] || fail "--daemonize returned before the lock held the keyboard"
+unlock_and_end "held keyboard"
+
 step "--daemonize with a lock that cannot come up returns its status, not 0"
 status=0
 env -u DISPLAY XDG_SESSION_TYPE=wayland DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-bus" \
