@@ -41,8 +41,8 @@ chown -R "$WL_UID:$WL_GID" "$RELAY"
 RETURNED=$WORK/returned
 ERR=$WORK/stderr.sleep
 relay() {
-  local line status
-  while read -r line <"$RELAY/ask"; do
+  local status
+  while read -r _ <"$RELAY/ask"; do
     status=0
     env -u DISPLAY "${WL_CLIENT_ENV[@]}" XDG_SESSION_TYPE=wayland KARVELO_DEFAULT_PASSWORD=karvelo \
       "$KARVELO" -f --auto-start-fd 3 3< <(printf '%s\n' "\\$PASSWORD\\marquee\\a") >>"$LOG" 2>>"$ERR" || status=$?
@@ -62,7 +62,7 @@ PIDS+=("$SWAYIDLE_PID")
 wait_until 15 sleep_inhibited || fail "swayidle took no sleep inhibitor: $(tail -n 5 "$WORK/swayidle.log")"
 
 step "PrepareForSleep: swayidle -w lets sleep go only once the lock holds"
-start=$(now_us)
+asked_at=$(now_us)
 logind_call org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b "[<true>]" >/dev/null ||
   fail "the stand-in logind sent no PrepareForSleep"
 released_at=""
@@ -81,7 +81,7 @@ done
 [ -s "$RETURNED" ] || fail "sleep was let go before the lock returned"
 returned_at=$(cat "$RETURNED")
 [ "$returned_at" -le "$released_at" ] || fail "sleep was let go before the lock held"
-step "PrepareForSleep to the lock holding (every output covered): $(((returned_at - start) / 1000)) ms; to the inhibitor let go: $(((released_at - start) / 1000)) ms"
+step "PrepareForSleep to the lock holding (every output covered): $(((returned_at - asked_at) / 1000)) ms; to the inhibitor let go: $(((released_at - asked_at) / 1000)) ms"
 KARVELO_PID=$(program_pid)
 [ -n "$KARVELO_PID" ] || fail "no lock went on"
 expect_locked a "the lock swayidle started"
