@@ -20,13 +20,13 @@ package_packages=(dpkg-dev file)
 # (picom, xcompmgr), beside another locker in the benchmarks (i3lock), and refuse a Wayland session under a
 # real compositor (sway headless with XWayland; wev, wtype and grim), and make the Debian 13 root
 # whose compositors offer the session lock (debootstrap; its virtual mouse and keyboard are a Wayland client),
-# and stand in for logind on a bus of their own (dbus, python3-dbusmock).
+# and stand in for logind on a bus of their own (dbus, python3-dbusmock; gdbus to send its signals).
 test_packages=(clang googletest libgtest-dev libbenchmark-dev xvfb xdotool procps x11-utils x11-xserver-utils x11-xkb-utils util-linux imagemagick openbox fonts-liberation
   lintian desktop-file-utils man-db xautolock xss-lock tint2 picom xcompmgr i3lock
   sway xwayland wev wtype grim
   debootstrap wget libwayland-dev libxkbcommon-dev
   mingw-w64 wine wine64
-  dbus python3-dbusmock)
+  dbus python3-dbusmock libglib2.0-bin)
 
 case "$what" in
   build) "$here/install-missing.sh" --as setup "${build_packages[@]}" ;;

@@ -27,7 +27,15 @@ int runNative(Connection& connection, forms::x11::SignalPipe& signals, const Way
     karvelo::Program program(backend, std::string(start.commandLine));
     backend.attach(program.engine());
     GuardFollow guard(start.guardFd, program, backend, loop);
-    backend.synced = [&guard] { guard.follow(); };
+    forms::x11::LockHeldSignal lockHeld = start.lockHeld;
+    backend.synced = [&] {
+        guard.follow();
+        if ((lockHeld.detachedParent >= 0 || lockHeld.sleepLock >= 0) && backend.lockHolds() &&
+            connection.roundtrip()) {
+            // The compositor has every surface's buffer before anyone is told.
+            forms::x11::tellLockHeld(lockHeld);
+        }
+    };
     loop.watch(signals.fd(), [&] {
         const int signo = signals.drain();
         if (signo != 0) program.engine().guarded([&] { program.endOnSignal(signo, sigabbrev_np(signo)); });

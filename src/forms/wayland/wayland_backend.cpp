@@ -179,6 +179,15 @@ void WaylandBackend::sync() {
     if (synced) synced();
 }
 
+bool WaylandBackend::lockHolds() const {
+    if (ended_ || !lock_ || lock_->state() != SessionLock::State::Locked) return false;
+    for (Output* output : connection_.readyOutputs()) {
+        const LockSurface* surface = lock_->surfaceOn(*output);
+        if (!surface || !surface->shown()) return false;
+    }
+    return true;
+}
+
 void WaylandBackend::startLock(Form& form) {
     const Size screen = screenPixels();
     lockScreenSize_ = PixelSize{static_cast<int>(screen.width), static_cast<int>(screen.height)};

@@ -66,6 +66,8 @@ public:
 
     WaylandDesktop& desktop() { return desktop_; }
     bool ended() const { return ended_; }
+    // The compositor said `locked`, and every output shows a lock surface of ours.
+    bool lockHolds() const;
     // Puts the handlers' changes into effect: the session lock follows the lock screens, what
     // changed is drawn.
     void sync();

@@ -5,6 +5,8 @@
 // answers, it returns at once, having touched nothing, and the launcher goes on as on any other
 // session (X11 locks; XWayland is refused). Plain C types: the launcher
 // has no C++ runtime.
+#include "forms/x11/launch/lock_held_signal.h"
+
 namespace forms::x11 {
 struct ResumeRecord;
 }
@@ -17,6 +19,7 @@ struct WaylandStart {
     forms::x11::ResumeRecord* resume;  // a lock to bring back (then commandLine is empty), or null;
                                        // wiped once read
     int guardFd;                       // the guard that started this program (--guard-fd); -1: none
+    forms::x11::LockHeldSignal lockHeld;  // told once `locked` came and every output is covered
 };
 
 // Returned when nothing was done: the compositor offers no session lock, or none answers.

@@ -81,6 +81,10 @@ int runProgram(const forms::x11::ProgramStart& start) {
             [&backend] { backend.retakeInput(); });
     }
 
+    forms::x11::LockHeldSignal lockHeld = start.lockHeld;
+    if (!refusal && (lockHeld.detachedParent >= 0 || lockHeld.sleepLock >= 0))
+        backend.lockHeld = [&lockHeld] { forms::x11::tellLockHeld(lockHeld); };
+
     forms::x11::startProgram(program, start.resume);
     // The loop runs its own steps under the engine's fault policy: nothing thrown gets past it.
     backend.run();

@@ -266,6 +266,15 @@ void X11Backend::sync() {
     XFlush(display_);
     if (!ended_) defence_.scheduleRetry(lockUp);
     defence_.tellGuard();
+    if (lockHeld && lockUp && !ended_ && defence_.grabs().keyboard().held() && defence_.grabs().pointer().held() &&
+        (defence_.guardKnowsLock() || !defence_.guardRunning())) {
+        // Whoever is told may let the machine sleep or show the screen: the server has done
+        // all of it first.
+        XSync(display_, False);
+        const auto tell = std::move(lockHeld);
+        lockHeld = nullptr;
+        tell();
+    }
 }
 
 void X11Backend::takeDownEarlyCover() {

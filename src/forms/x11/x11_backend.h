@@ -86,6 +86,9 @@ public:
     // Run first thing in every sync, before the handlers' changes are put on screen (where a
     // lock the desktop cannot hold is refused).
     std::function<void()> beforeSync;
+    // Run once, at the end of the first sync after which the lock holds: a lock screen shown,
+    // keyboard and pointer held on it, and the guard (where one runs) told of the lock.
+    std::function<void()> lockHeld;
 
     // A lock screen's button pressed (clicked, or Enter on it): its check of the password runs
     // now or, after several wrong ones in a row, once the throttle's wait is over. A press while

@@ -15,9 +15,9 @@ scripts=$(cd "$here/../../../scripts" && pwd)
 root=${KARVELO_TRIXIE_ROOT:-/var/cache/karvelo98/trixie-root}
 stamp=$root/.karvelo98-root-ready
 # What the suites run inside the root: the compositors and their wallpaper, the locker they are
-# compared with, screenshots, a keyboard with a keymap of its own, the outputs' list, and a font
-# for the lockers' text.
-packages=(sway swaybg swaylock labwc grim wtype wlr-randr fonts-dejavu-core)
+# compared with, screenshots, a keyboard with a keymap of its own, the outputs' list, a font
+# for the lockers' text, and the idle tool that holds sleep until the lock holds.
+packages=(sway swaybg swaylock labwc grim wtype wlr-randr fonts-dejavu-core swayidle)
 wanted=$(printf '%s\n' "${packages[@]}")
 
 skip() { echo "make_root: $*" >&2; exit 77; }

@@ -13,10 +13,12 @@
 
 #include "forms/posix/desktop_lock.h"
 #include "forms/x11/launch/command_line.h"
+#include "forms/x11/launch/daemonize.h"
 #include "forms/x11/launch/descriptor_arguments.h"
 #include "forms/x11/launch/early_cover.h"
 #include "forms/x11/launch/guard_first_lock.h"
 #include "forms/x11/launch/guard_spawn.h"
+#include "forms/x11/launch/lock_held_signal.h"
 #include "forms/x11/launch/program_parts.h"
 #include "forms/x11/launch/program_module.h"
 #include "lock/secret_memory.h"
@@ -41,6 +43,16 @@ struct FirstLock {
 // the process with the screen half covered). The program module installs its own on loading.
 int dropXError(Display*, XErrorEvent*) { return 0; }
 
+struct StartSecrets {
+    char* commandLine;
+    forms::x11::ResumeRecord* resume;
+};
+void dropStartSecrets(void* context) {
+    auto* secrets = static_cast<StartSecrets*>(context);
+    if (secrets->commandLine) explicit_bzero(secrets->commandLine, std::strlen(secrets->commandLine));
+    forms::x11::freeResumeRecord(*secrets->resume);
+}
+
 bool tellFirstLock(int socket, void* context) {
     const auto* first = static_cast<const FirstLock*>(context);
     return forms::x11::tellGuardFirstLock(socket, first->display, *first->cover, first->line);
@@ -53,11 +65,24 @@ int karvelo::platformMain(int argc, char** argv) {
     // No core file and no reading of this process's memory by others, before the password
     // is read from anywhere.
     lock::keepProcessPrivate();
+    const bool detach = forms::x11::takeDaemonizeSwitch(argc, argv);
     // Before anything else: what comes on a descriptor is taken and the descriptor closed.
     forms::x11::DescriptorArguments fromFd;
     forms::x11::ResumeRecord resume;
     char* commandLine = nullptr;
     if (!forms::x11::takeCommandLine(argc, argv, fromFd, resume, commandLine)) return 2;
+    forms::x11::LockHeldSignal lockHeld;
+    lockHeld.sleepLock = forms::x11::takeSleepLockDescriptor(fromFd.guardFd);
+    const bool lockLine = resume.lock.held() || (commandLine && forms::x11::autoStartLocks(commandLine));
+    // Sleep waits for a lock, not for a dialog.
+    if (!lockLine) forms::x11::tellLockHeld(lockHeld);
+    if (detach && !lockLine) {
+        std::fputs("karvelo98: --daemonize (-f) returns once the lock holds, so it goes with a lock line "
+                   "(an auto-start line that locks) alone\n",
+                   stderr);
+        std::free(commandLine);
+        return 2;
+    }
     // A lock the guard could not be told is no lock: refused before the display is opened.
     if (commandLine && forms::x11::autoStartTooLong(commandLine)) {
         std::fputs(forms::x11::kTooLongLine, stderr);
@@ -65,12 +90,22 @@ int karvelo::platformMain(int argc, char** argv) {
         forms::x11::freeResumeRecord(resume);
         return 2;
     }
+    // Detached only now: a line that is too long, or cannot be read, is refused by the command
+    // itself; nothing has connected to a display yet.
+    if (detach) {
+        StartSecrets secrets{commandLine, &resume};
+        const int parentStatus = forms::x11::detachUntilLockHeld(lockHeld, &dropStartSecrets, &secrets);
+        if (parentStatus >= 0) {
+            std::free(commandLine);
+            return parentStatus;
+        }
+    }
 
     // A compositor that offers a session lock locks with it; the Wayland module runs the
     // program there. Any other session goes on below.
     int waylandStatus = 0;
     const forms::x11::WaylandHandover handover = forms::x11::runOnWaylandSessionLock(
-        commandLine, resume.lock.held() ? &resume : nullptr, fromFd.guardFd, waylandStatus);
+        commandLine, resume.lock.held() ? &resume : nullptr, fromFd.guardFd, lockHeld, waylandStatus);
     const bool noSessionLock = handover == forms::x11::WaylandHandover::NoSessionLock;
     if (handover == forms::x11::WaylandHandover::Ran) {
         std::free(commandLine);
@@ -145,7 +180,7 @@ int karvelo::platformMain(int argc, char** argv) {
     const forms::x11::ProgramStart start{commandLine, display,   &signals,
                                          &earlyCover, guard.socket, guard.pid,
                                          resume.lock.held() ? &resume : nullptr, guard.toldFirst,
-                                         wayland,     noSessionLock};
+                                         wayland,     noSessionLock, lockHeld};
     const int status = run(&start);
     std::free(commandLine);
     forms::x11::freeResumeRecord(resume);

@@ -4,6 +4,7 @@
 // the libraries it pulls in (fonts, images, the C++ runtime) takes a couple of milliseconds;
 // the executable covers the screen first when the command line asks for a lock, then loads
 // the module and hands it what it has set up.
+#include "forms/x11/launch/lock_held_signal.h"
 #include "forms/x11/session/wayland_session.h"
 #include "forms/x11/shared/xlib.h"
 
@@ -26,6 +27,7 @@ struct ProgramStart {
     bool guardToldLock;       // the launcher told the guard the lock its first frame stands for
     WaylandSign wayland;      // not NoSign: a Wayland session, where every lock is refused
     bool noSessionLock;       // its compositor was asked and offers no session lock
+    LockHeldSignal lockHeld;  // told once the lock holds (the guard told of it too)
 };
 
 }  // namespace forms::x11

@@ -22,7 +22,8 @@ bool modulePath(const char* name, char* path, std::size_t size) {
 
 }  // namespace
 
-WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd, int& status) {
+WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd, const LockHeldSignal& lockHeld,
+                                        int& status) {
 #ifdef KARVELO98_WAYLAND_MODULE
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || name[0] == '\0') return WaylandHandover::NotAsked;
@@ -42,7 +43,7 @@ WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume,
         return WaylandHandover::NotAsked;
     }
     char empty[1] = "";
-    const forms::wayland::WaylandStart start{commandLine ? commandLine : empty, resume, guardFd};
+    const forms::wayland::WaylandStart start{commandLine ? commandLine : empty, resume, guardFd, lockHeld};
     const int result = run(&start);
     // A module that found no session lock stays loaded: unloading one that has run its
     // libraries' constructors is not worth the risk for the few pages it keeps.
@@ -54,6 +55,7 @@ WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume,
     (void)commandLine;
     (void)resume;
     (void)guardFd;
+    (void)lockHeld;
     (void)status;
     return WaylandHandover::NotAsked;
 #endif

@@ -3,6 +3,7 @@
 // this runs in the launcher, before anything is covered or any display opened.
 namespace forms::x11 {
 
+struct LockHeldSignal;
 struct ResumeRecord;
 
 enum class WaylandHandover {
@@ -15,6 +16,7 @@ enum class WaylandHandover {
 // When WAYLAND_DISPLAY is set and the module is installed beside the other parts, loads it and
 // lets it run the program (status then set). Otherwise the launcher goes on with the X11
 // program, which refuses a Wayland session as before.
-WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd, int& status);
+WaylandHandover runOnWaylandSessionLock(char* commandLine, ResumeRecord* resume, int guardFd,
+                                        const LockHeldSignal& lockHeld, int& status);
 
 }  // namespace forms::x11

@@ -73,6 +73,7 @@ public:
     void tellGuard();
     // Whether the guard knows a lock is up, and so brings it back if the program dies.
     bool guardKnowsLock() const { return guard_ && guard_->knowsLock(); }
+    bool guardRunning() const { return guard_ && guard_->running(); }
     // The program ends: ordinarily, the guard ends with it; by a fault, it stays to bring the
     // lock back.
     void programEnding(bool byFault);
