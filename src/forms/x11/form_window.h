@@ -73,8 +73,12 @@ private:
     Control* controlAt(int x, int y) const;
     Fl_Widget* widgetOf(const Control& control) const;
     bool handleKey();
-    // The text boxes stay hidden while the keyboard is away, whatever the runtime shows.
+    // The text boxes stay hidden while the keyboard is away, whatever the runtime shows, and so
+    // does any control the warning line lies over (the screen-saver prompt's label): the line
+    // or the control, never both drawn over each other.
     void keepAwayRule(const Control& control, Fl_Widget& widget);
+    // The line placed where the password box is, every control mirrored and the rule applied.
+    void applyKeyboardAway();
     void placeKeyboardWarning();
     void makeXWindow();
     void setWindowHints(Window xid);

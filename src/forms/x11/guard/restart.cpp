@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,39 +13,22 @@
 
 namespace forms::x11::guard {
 
-bool startLock(const char* launcherPath, const lock::HeldLock& secret, std::uint32_t helloId, Started& out) {
-    // A memory file: written whole now, read by the new program when it gets there, seen by
-    // no one else (and no pipe to fill up with a long password).
-    const int record = memfd_create("karvelo98-resume", MFD_CLOEXEC);
-    if (record < 0) return false;
-    if (!writeResumeRecord(record, secret) ||
-        lseek(record, 0, SEEK_SET) != 0) {
-        close(record);
-        return false;
-    }
+bool startLock(const char* launcherPath, Started& out) {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        close(record);
-        return false;
-    }
-    // Each side knows the other's messages by their sender (sender.h). Waiting before the
-    // program reads anything: it knows the guard's windows from the start.
-    if (!stampSenders(pair[0]) || !stampSenders(pair[1]) || !sendHello(pair[0], helloId)) {
-        close(record);
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // Each side knows the other's messages by their sender (sender.h).
+    if (!stampSenders(pair[0]) || !stampSenders(pair[1])) {
         close(pair[0]);
         close(pair[1]);
         return false;
     }
-    char recordText[16], guardText[16];
-    std::snprintf(recordText, sizeof recordText, "%d", record);
+    char guardText[16];
     std::snprintf(guardText, sizeof guardText, "%d", pair[1]);
-    char* const args[] = {const_cast<char*>(launcherPath), const_cast<char*>("--resume-fd"), recordText,
-                          const_cast<char*>("--guard-fd"), guardText, nullptr};
+    char* const args[] = {const_cast<char*>(launcherPath), const_cast<char*>("--guard-fd"), guardText, nullptr};
 
     const pid_t pid = fork();
     if (pid == 0) {
-        // The two descriptors the new program is told about, and nothing else of the guard's.
-        fcntl(record, F_SETFD, 0);
+        // The one descriptor the new program is told about, and nothing else of the guard's.
         fcntl(pair[1], F_SETFD, 0);
         sigset_t none;
         sigemptyset(&none);
@@ -58,7 +40,6 @@ bool startLock(const char* launcherPath, const lock::HeldLock& secret, std::uint
         execv(launcherPath, args);
         _exit(127);
     }
-    close(record);
     close(pair[1]);
     if (pid < 0) {
         close(pair[0]);
@@ -66,6 +47,15 @@ bool startLock(const char* launcherPath, const lock::HeldLock& secret, std::uint
     }
     out.pid = pid;
     out.socket = pair[0];
+    return true;
+}
+
+bool takePrivatePair(int fd, pid_t program, const lock::HeldLock& secret, std::uint32_t helloId) {
+    if (!isPrivatePairOf(fd, program) || !stampSenders(fd) || !sendResumeRecord(fd, secret) ||
+        !sendHello(fd, helloId)) {
+        close(fd);
+        return false;
+    }
     return true;
 }
 

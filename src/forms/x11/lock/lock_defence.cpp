@@ -45,6 +45,7 @@ LockDefence::LockDefence(Display* display, LockHost& host, X11Desktop& desktop, 
       intruders_(display),
       compositorWatch_(display),
       keyboardWatch_(display),
+      keyDelivery_(display),
       settle_(std::move(settle)) {}
 
 LockDefence::~LockDefence() {
@@ -109,6 +110,7 @@ void LockDefence::holdInput(bool lockUp, bool earlyCoverUp) {
     // the keys from its focused window.
     if (lockUp && !grabs_.keyboard().wanted()) keyboardWatch_.probeIfDue();
     else keyboardWatch_.forget();
+    keyDelivery_.watch(lockUp);
     grabs_.report(lockUp);
 }
 
@@ -126,7 +128,7 @@ bool LockDefence::onFocusEvent(const XEvent& e) {
 
 bool LockDefence::keyboardAway(bool lockUp) const {
     if (!lockUp || (guard_ && guard_->handOverDue())) return false;
-    return grabs_.keyboard().refused() || keyboardWatch_.othersGrab();
+    return grabs_.keyboard().refused() || keyboardWatch_.othersGrab() || keyDelivery_.missed();
 }
 
 // The keyboard stays with our windows: the focus is taken back from anyone who took it. Only
@@ -400,6 +402,7 @@ void LockDefence::restack(bool lockOnly) {
 // --- events
 
 bool LockDefence::onEvent(const XEvent& e) {
+    if (keyDelivery_.onEvent(e, !(guard_ && guard_->handOverDue()))) return true;
     if (const int screen = compositorWatch_.cameTo(e); screen >= 0) {
         leaveOverlay(screen);
         return true;
