@@ -142,10 +142,13 @@ void FormWindow::applyKeyboardAway() {
 
 void FormWindow::keepAwayRule(const Control& control, Fl_Widget& widget) {
     if (!keyboardAway_ || !widget.visible()) return;
+    // The line's own height around it: what lies there is the prompt the line stands for (the
+    // screen-saver lock's "Enter Password" and "Ok"), never read beside it or through it.
     const Fl_Widget& line = *keyboardWarning_;
-    const bool underLine = widget.x() < line.x() + line.w() && line.x() < widget.x() + widget.w() &&
-                           widget.y() < line.y() + line.h() && line.y() < widget.y() + widget.h();
-    if (control.kind() == ControlKind::TextBox || underLine) widget.hide();
+    const int margin = line.h();
+    const bool byLine = widget.x() < line.x() + line.w() + margin && line.x() - margin < widget.x() + widget.w() &&
+                        widget.y() < line.y() + line.h() + margin && line.y() - margin < widget.y() + widget.h();
+    if (control.kind() == ControlKind::TextBox || byLine) widget.hide();
 }
 
 // Where the password box is (shown or not: the screen-saver lock's prompt may come up

@@ -1,6 +1,7 @@
 #include "forms/x11/lock/lock_defence.h"
 
 #include <FL/Fl.H>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
@@ -46,7 +47,10 @@ LockDefence::LockDefence(Display* display, LockHost& host, X11Desktop& desktop, 
       compositorWatch_(display),
       keyboardWatch_(display),
       keyDelivery_(display),
-      settle_(std::move(settle)) {}
+      settle_(std::move(settle)) {
+    int error = 0;
+    if (!XRRQueryExtension(display_, &randrEvent_, &error)) randrEvent_ = -1;
+}
 
 LockDefence::~LockDefence() {
     Fl::remove_timeout(&LockDefence::onRetry, this);
@@ -402,14 +406,29 @@ void LockDefence::restack(bool lockOnly) {
 // --- events
 
 bool LockDefence::onEvent(const XEvent& e) {
-    if (keyDelivery_.onEvent(e, !(guard_ && guard_->handOverDue()))) return true;
+    // Judged only while the keyboard is the lock's by every other sign: a key typed meanwhile
+    // goes to the other client, which the warning says already.
+    const bool judge = !(guard_ && guard_->handOverDue()) && !grabs_.keyboard().refused() && !keyboardWatch_.othersGrab();
+    if (keyDelivery_.onEvent(e, judge)) return true;
     if (const int screen = compositorWatch_.cameTo(e); screen >= 0) {
         leaveOverlay(screen);
         return true;
     }
     // Not the toolkit's: it would take the event for one about its own window.
     if (cutOffIntruderInside(e)) return true;
-    // A root grew or shrank: the covers on its screen follow before anything else is read.
+    // A root grew or shrank: the covers on its screen follow before anything else is read,
+    // on whichever of the two the server sends comes first (a compositor paints the new area
+    // as soon as it hears of it). The screen change is the monitors' too.
+    if (randrEvent_ >= 0 && e.type == randrEvent_ + RRScreenChangeNotify) {
+        const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(e);
+        // Its size is the screen's before rotation; the root's is turned with it.
+        const bool turned = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+        const auto width = static_cast<unsigned>(turned ? change.height : change.width);
+        const auto height = static_cast<unsigned>(turned ? change.width : change.height);
+        for (int s = 0; s < ScreenCount(display_); ++s)
+            if (change.root == RootWindow(display_, s)) rootResized(s, {width, height});
+        return false;
+    }
     if (e.type == ConfigureNotify)
         for (int s = 0; s < ScreenCount(display_); ++s)
             if (e.xconfigure.window == RootWindow(display_, s))

@@ -159,6 +159,7 @@ private:
     CompositorWatch compositorWatch_;
     KeyboardWatch keyboardWatch_;
     KeyDelivery keyDelivery_;
+    int randrEvent_ = -1;  // RandR's first event number; -1: the server has no RandR
     std::vector<ScreenLock> screenLocks_;
     std::optional<GuardLink> guard_;
     std::function<std::optional<LockFields>()> lockFields_;
