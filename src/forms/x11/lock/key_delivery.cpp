@@ -44,9 +44,8 @@ void KeyDelivery::watch(bool lockUp) {
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
 }
 
-bool KeyDelivery::onEvent(const XEvent& e, bool judge) {
-    // Not judged: what was judged before no longer stands either.
-    if (!judge) missed_ = false;
+bool KeyDelivery::onEvent(const XEvent& e, bool judge, bool forget) {
+    if (forget) missed_ = false;
     if (e.type == KeyPress && !e.xkey.send_event) {
         recent_[next_++ % (sizeof recent_ / sizeof recent_[0])] = {e.xkey.keycode, e.xkey.time};
         return false;

@@ -24,8 +24,8 @@ public:
     void watch(bool lockUp);
     // Every event, before the toolkit: ordinary key presses are noted (false), raw ones
     // answered (true: the lock's alone). judge: whether a key's way is judged now (not while
-    // the guard still holds the keyboard for a restarted lock).
-    bool onEvent(const XEvent& event, bool judge);
+    // another sign says the keyboard is another's); forget: what was judged no longer stands.
+    bool onEvent(const XEvent& event, bool judge, bool forget);
     // The last key typed did not come to the lock.
     bool missed() const { return missed_; }
 

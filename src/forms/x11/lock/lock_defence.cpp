@@ -407,9 +407,11 @@ void LockDefence::restack(bool lockOnly) {
 
 bool LockDefence::onEvent(const XEvent& e) {
     // Judged only while the keyboard is the lock's by every other sign: a key typed meanwhile
-    // goes to the other client, which the warning says already.
-    const bool judge = !(guard_ && guard_->handOverDue()) && !grabs_.keyboard().refused() && !keyboardWatch_.othersGrab();
-    if (keyDelivery_.onEvent(e, judge)) return true;
+    // goes to the other client, which the warning says already. What was judged before stands
+    // but while the guard holds the keyboard or the lock's own grab is refused: once the lock
+    // has it again, the keys are its own.
+    const bool forget = (guard_ && guard_->handOverDue()) || grabs_.keyboard().refused();
+    if (keyDelivery_.onEvent(e, !forget && !keyboardWatch_.othersGrab(), forget)) return true;
     if (const int screen = compositorWatch_.cameTo(e); screen >= 0) {
         leaveOverlay(screen);
         return true;
