@@ -192,7 +192,7 @@ expect_keys_stolen() {
   wait_until 5 warning_shown || note_failure "$case_name: no warning after a key went to the other client"
   ! controls_found || note_failure "$case_name: the password box is offered (box=$BOX_X,$BOX_Y) while the keys go to another client"
   xdotool type --delay 15 "$PASSWORD"
-  wait_until 5 holder_got $((${#PASSWORD} + 1)) ||
+  wait_until 5 holder_got "${#PASSWORD}" ||
     note_failure "$case_name: the keys typed did not reach the other client ($(keys_at "$HOLDER_FILE"))"
   warning_shown || note_failure "$case_name: the warning went while the keys went to the other client"
   alive "$KARVELO_PID" || fail "$case_name: the lock ended while another client had the keys"

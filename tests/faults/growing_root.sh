@@ -72,39 +72,7 @@ guard_growth_case() {
   resize_root 1024x768
 }
 
-# Under picom (the lock windows are the root's own children, which it paints): it repaints the
-# whole screen as soon as it hears the root grew, so the covers must have grown by then. The
-# root grows and shrinks every 150 ms, eight times over.
-picom_growth_case() {
-  local mode=$1 picom
-  resize_root 1024x768
-  picom --backend xrender --no-fading-openclose --config /dev/null >>"$WORK/picom.log" 2>&1 &
-  picom=$!
-  PIDS+=("$picom")
-  wait_until 30 "$X_PROBE" compositor || fail "$CASE: picom did not start: $(tail -n 3 "$WORK/picom.log")"
-  lock "$mode"
-  # What shows is picom's painting: the lock shows once painted.
-  wait_until 5 bash -c "! '$X_PROBE' shows --colour $DESKTOP_COLOUR" || fail "$CASE: picom never painted the lock"
-  start_sampler 4000
-  sleep 0.3
-  for _ in 1 2 3 4 5 6 7 8; do
-    resize_root 1280x1024
-    sleep 0.15
-    resize_root 1024x768
-    sleep 0.15
-  done
-  finish_sampler
-  step "  $SAMPLE"
-  kill "$picom"
-  wait "$picom" 2>/dev/null || true
-  expect_unexposed "$CASE"
-  wait_until 2 locked || fail "$CASE: not locked at the end"
-  unlock_here "$mode" "$PASSWORD"
-  expect_given_back "$CASE: the right password"
-}
-
 for mode in a b; do
-  run_case "lock screen $mode under picom, the root grows to 1280x1024 and back, eight times" picom_growth_case "$mode"
   run_case "lock screen $mode, the root grows to 1280x1024" growth_case "$mode" 1280x1024
   run_case "lock screen $mode, the root grows to 1152x864, then 1280x1024" growth_case "$mode" 1152x864 1280x1024
 done

@@ -63,7 +63,7 @@ GuardCore::GuardCore(int programSocket, const char* launcherPath, std::uint32_t 
     // private: the pair from here on is a new one, passed to the program the way no copy reads
     // (guard_protocol.h). The program tells the first lock on it.
     int mine = -1, theirs = -1;
-    if (wire::privatePair(mine, theirs)) {
+    if (wire::stampedPair(mine, theirs)) {
         const bool passed = wire::sendWithDescriptor(socket_, wire::kPrivate, theirs);
         close(theirs);
         if (passed) {

@@ -14,14 +14,9 @@
 namespace forms::x11::guard {
 
 bool startLock(const char* launcherPath, Started& out) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
     // Each side knows the other's messages by their sender (sender.h).
-    if (!stampSenders(pair[0]) || !stampSenders(pair[1])) {
-        close(pair[0]);
-        close(pair[1]);
-        return false;
-    }
+    int pair[2];
+    if (!stampedPair(pair[0], pair[1])) return false;
     char guardText[16];
     std::snprintf(guardText, sizeof guardText, "%d", pair[1]);
     char* const args[] = {const_cast<char*>(launcherPath), const_cast<char*>("--guard-fd"), guardText, nullptr};

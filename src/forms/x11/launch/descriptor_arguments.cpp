@@ -143,7 +143,7 @@ bool takeResumeFromGuard(int& guardFd, ResumeRecord& resume) {
     const pid_t guard = getppid();
     if (guard::makerOf(guardFd) != guard) return false;
     int mine = -1, theirs = -1;
-    if (!guard::privatePair(mine, theirs)) return false;
+    if (!guard::stampedPair(mine, theirs)) return false;
     const bool passed = guard::sendWithDescriptor(guardFd, guard::kPrivate, theirs);
     close(theirs);
     if (!passed || !receiveResumeRecord(mine, guard, resume, kResumeWaitMs)) {

@@ -92,9 +92,10 @@ inline bool sendWithDescriptor(int socket, unsigned char type, int fd) {
     return sendmsg(socket, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof word);
 }
 
-// A new pair made now that this process is private, both ends stamping senders: mine for this
-// side, theirs to pass with kPrivate. False, nothing left open, when it could not be made.
-inline bool privatePair(int& mine, int& theirs) {
+// A new pair, both ends stamping senders (close-on-exec): mine for this side, theirs for the
+// other (passed with kPrivate, or inherited by a process started now). False, nothing left
+// open, when it could not be made.
+inline bool stampedPair(int& mine, int& theirs) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
     if (!stampSenders(pair[0]) || !stampSenders(pair[1])) {
@@ -107,7 +108,7 @@ inline bool privatePair(int& mine, int& theirs) {
     return true;
 }
 
-// Whether fd is a pair's end as privatePair makes it, made by process maker.
+// Whether fd is a pair's end as stampedPair makes it, made by process maker.
 inline bool isPrivatePairOf(int fd, pid_t maker) {
     int type = 0;
     socklen_t length = sizeof type;
