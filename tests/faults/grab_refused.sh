@@ -145,17 +145,21 @@ click_at_twips() {
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
   xdotool mousemove $((x + $2 / 15)) $((y + $3 / 15)) click 1
 }
+# The options dialog, with protection turned off in the more-options dialog, all by the mouse.
+options_without_protection() {
+  start_karvelo
+  wait_until 10 "$X_PROBE" find Form2 || fail "$1: no options dialog"
+  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
+  wait_until 10 "$X_PROBE" find Form4 || fail "$1: no more-options dialog"
+  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
+  xdotool key alt+F4
+  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$1: the more-options dialog stays"
+}
 for mode in a; do
   case_name="lock screen $mode without Ctrl-Alt-Delete protection while another client holds the keyboard"
   step "$case_name"
   mark=$(wc -l <"$LOG")
-  start_karvelo
-  wait_until 10 "$X_PROBE" find Form2 || fail "$case_name: no options dialog"
-  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
-  wait_until 10 "$X_PROBE" find Form4 || fail "$case_name: no more-options dialog"
-  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
-  xdotool key alt+F4
-  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$case_name: the more-options dialog stays"
+  options_without_protection "$case_name"
   start_helper hold-keyboard
   HOLDER=$HELPER_PID
   HOLDER_FILE=$HELPER_FILE
@@ -222,13 +226,7 @@ for mode in a b; do
 done
 case_name="lock screen a without Ctrl-Alt-Delete protection while another client holds a passive grab of every key"
 step "$case_name"
-start_karvelo
-wait_until 10 "$X_PROBE" find Form2 || fail "$case_name: no options dialog"
-click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
-wait_until 10 "$X_PROBE" find Form4 || fail "$case_name: no more-options dialog"
-click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
-xdotool key alt+F4
-wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$case_name: the more-options dialog stays"
+options_without_protection "$case_name"
 click_at_twips "$("$X_PROBE" find Form2)" $((2760 + 855 / 2)) $((480 + 375 / 2))
 wait_until 5 covered || fail "$case_name: the lock did not cover the screen"
 start_helper steal-keys passive
