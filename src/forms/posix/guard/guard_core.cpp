@@ -59,6 +59,20 @@ GuardCore::GuardCore(int programSocket, const char* launcherPath, std::uint32_t 
     // Still the guard's parent once watched: the pidfd is that program's, not a later one's
     // under a reused number. Otherwise it has ended already (the guard was given to init).
     if (maker < 0 || getppid() != maker) programGone_ = true;
+    // The socket the guard was started with may have been copied before main made the guard
+    // private: the pair from here on is a new one, passed to the program the way no copy reads
+    // (guard_protocol.h). The program tells the first lock on it.
+    int mine = -1, theirs = -1;
+    if (wire::stampedPair(mine, theirs)) {
+        const bool passed = wire::sendWithDescriptor(socket_, wire::kPrivate, theirs);
+        close(theirs);
+        if (passed) {
+            close(socket_);
+            socket_ = mine;
+        } else {
+            close(mine);
+        }
+    }
     // A program that never hears it only takes the guard's windows for another program's if
     // they fight its own for the top, which the guard's never do while the program lives.
     wire::sendHello(socket_, helloId_);

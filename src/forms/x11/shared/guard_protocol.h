@@ -16,8 +16,8 @@ enum Message : unsigned char {
     kLocked = 'L',    // a lock screen is up: LockedHeader, its windows, the password, the marquee
     kUnlocked = 'U',  // no lock screen is up any more
     kEnding = 'E',    // an ordinary end: the desktop is being given back, the guard ends too
-    // A restarted program, private now (PrivateWord), passes as its one descriptor its end of a
-    // new pair, which every later message takes.
+    // Either way: the sender is private now (PrivateWord) and passes, as its one descriptor, its
+    // end of a new pair, which every later message takes.
     kPrivate = 'P',
     // Guard to program.
     kReleased = 'R',  // HandOver: the lock is back; the program takes keyboard and pointer over
@@ -31,9 +31,8 @@ enum Message : unsigned char {
 // copy of an end reads the messages sent to that end. So the side that was exposed, once
 // private, makes a new pair and sends the other its end with kPrivate, in the direction no copy
 // can read (a copy of its own end reads only what comes to it); from then on the pair is the
-// new one, and only then does anything secret pass (a restarted lock's record). A program the
-// guard restarted does that at its start. (The guard, at its own start, is told the first lock
-// on the pair it inherited: it is given no time without knowing the lock.)
+// new one, and only then does anything secret pass (the first lock, a restarted lock's record).
+// The guard does that at its start; a program the guard restarted, at its start too.
 struct PrivateWord {
     unsigned char type;  // kPrivate, or kResume
     unsigned char pad[3];
