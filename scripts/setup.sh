@@ -11,7 +11,7 @@ what=${1:-test}
 # The second line: the Wayland lock's client library and protocol generator, the protocols'
 # XML, keymaps, and the drawing of its lock screens; sd-bus's header for the hand-over to a
 # desktop's own lock through logind (libsystemd itself is loaded only then).
-build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libx11-dev libx11-xcb-dev libxext-dev fonts-liberation
+build_packages=(cmake ninja-build g++ pkg-config libfltk1.3-dev libxfixes-dev libxcomposite-dev libxrandr-dev libxi-dev libx11-dev libx11-xcb-dev libxext-dev fonts-liberation
   libwayland-dev wayland-protocols libxkbcommon-dev libcairo2-dev libpango1.0-dev libsystemd-dev)
 # Making the .deb: dpkg-shlibdeps works out its dependencies, CPack finds the binaries with file.
 package_packages=(dpkg-dev file)

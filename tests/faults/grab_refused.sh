@@ -34,6 +34,17 @@ WARNING_COLOUR=ffdd00
 warning_shown() { "$X_PROBE" shows --colour "$WARNING_COLOUR"; }
 warning_gone() { ! warning_shown; }
 keys_at() { grep -c '^key ' "$1" || true; }
+# Pixels of red ink (the screen-saver prompt's "Enter Password") within 20 pixels of the
+# warning line: the label and the line drawn over each other.
+red_by_warning() {
+  local w h x y
+  import -window root "$WORK/shot.png"
+  read -r w h x y <<<"$(convert "$WORK/shot.png" -fill black +opaque "#$WARNING_COLOUR" -trim \
+    -format '%w %h %[fx:page.x] %[fx:page.y]' info:)"
+  convert "$WORK/shot.png" -crop "$((w + 40))x$((h + 40))+$((x > 20 ? x - 20 : 0))+$((y > 20 ? y - 20 : 0))" +repage \
+    -fill black -opaque white -fuzz 25% -fill white -opaque '#ff0000' -fuzz 0 -fill black +opaque white \
+    -colorspace Gray -format '%[fx:int(mean*w*h+0.5)]' info:
+}
 # The other client (HOLDER_FILE its output) has had at least N keys.
 holder_got() { [ "$(keys_at "$HOLDER_FILE")" -ge "$1" ]; }
 
@@ -49,6 +60,10 @@ expect_warning_while_held() {
   wait_until 5 warning_shown || note_failure "$case_name: no warning on the lock screen"
   # Pointer moves go on coming while the warning stands; the box must not come with them.
   ! controls_found || note_failure "$case_name: the password box is offered (box=$BOX_X,$BOX_Y) while another program has the keyboard"
+  if [ "$mode" = b ]; then
+    local red; red=$(red_by_warning)
+    [ "$red" -eq 0 ] || note_failure "$case_name: the prompt's label shows beside the warning line, drawn over each other ($red red pixels)"
+  fi
   local before; before=$(keys_at "$HOLDER_FILE")
   xdotool type --delay 15 "$PASSWORD"
   xdotool key Tab Return
@@ -130,17 +145,21 @@ click_at_twips() {
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
   xdotool mousemove $((x + $2 / 15)) $((y + $3 / 15)) click 1
 }
+# The options dialog, with protection turned off in the more-options dialog, all by the mouse.
+options_without_protection() {
+  start_karvelo
+  wait_until 10 "$X_PROBE" find Form2 || fail "$1: no options dialog"
+  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
+  wait_until 10 "$X_PROBE" find Form4 || fail "$1: no more-options dialog"
+  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
+  xdotool key alt+F4
+  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$1: the more-options dialog stays"
+}
 for mode in a; do
   case_name="lock screen $mode without Ctrl-Alt-Delete protection while another client holds the keyboard"
   step "$case_name"
   mark=$(wc -l <"$LOG")
-  start_karvelo
-  wait_until 10 "$X_PROBE" find Form2 || fail "$case_name: no options dialog"
-  click_at_twips "$("$X_PROBE" find Form2)" $((3240 + 735 / 2)) $((2160 + 435 / 2))
-  wait_until 10 "$X_PROBE" find Form4 || fail "$case_name: no more-options dialog"
-  click_at_twips "$("$X_PROBE" find Form4)" $((120 + 150)) 97
-  xdotool key alt+F4
-  wait_until 10 bash -c "! '$X_PROBE' find Form4" || fail "$case_name: the more-options dialog stays"
+  options_without_protection "$case_name"
   start_helper hold-keyboard
   HOLDER=$HELPER_PID
   HOLDER_FILE=$HELPER_FILE
@@ -161,6 +180,66 @@ for mode in a; do
   expect_exit "$case_name"
   end_our_processes
 done
+
+# Keys taken another way than the core keyboard's grab: a slave keyboard grabbed through
+# XInput2 while the lock holds its grab (the device leaves its master, the lock's grab hears
+# nothing), and a passive grab of every key on the root while the lock holds none (protection
+# off; the lock's probe sees active grabs only). Neither is refused or told: the lock sees the
+# first key typed go elsewhere. From then on the warning stands and no box is offered while
+# the keys go there; once the other client lets go, the next key reaches the lock and the box
+# is back. (Before: the box stayed up, no warning, and the thief had every key.)
+# expect_keys_stolen CASE MODE: the thief (HOLDER, HOLDER_FILE) is up and the lock screen too.
+expect_keys_stolen() {
+  local case_name=$1 mode=$2
+  show_prompt "$mode"
+  xdotool key x
+  wait_until 5 warning_shown || note_failure "$case_name: no warning after a key went to the other client"
+  ! controls_found || note_failure "$case_name: the password box is offered (box=$BOX_X,$BOX_Y) while the keys go to another client"
+  xdotool type --delay 15 "$PASSWORD"
+  wait_until 5 holder_got "${#PASSWORD}" ||
+    note_failure "$case_name: the keys typed did not reach the other client ($(keys_at "$HOLDER_FILE"))"
+  warning_shown || note_failure "$case_name: the warning went while the keys went to the other client"
+  alive "$KARVELO_PID" || fail "$case_name: the lock ended while another client had the keys"
+  stop_helper "$HOLDER"
+  xdotool key shift
+  wait_until 3 warning_gone || note_failure "$case_name: the warning stays once a key reaches the lock again"
+  show_prompt "$mode"
+  if wait_until 3 controls_found; then
+    ! box_holds_text || note_failure "$case_name: the box holds text typed while the keys went elsewhere (ink $BOX_INK)"
+  else
+    note_failure "$case_name: no password box once a key reaches the lock again"
+  fi
+}
+for mode in a b; do
+  case_name="lock screen $mode while another client grabs a slave keyboard through XInput2"
+  step "$case_name"
+  lock "$mode"
+  start_helper steal-keys xi
+  [ "$HELPER_OUT" != "held 0" ] || fail "$case_name: the probe grabbed no slave keyboard"
+  HOLDER=$HELPER_PID
+  HOLDER_FILE=$HELPER_FILE
+  expect_keys_stolen "$case_name" "$mode"
+  unlock_by_keyboard "$mode" "$PASSWORD"
+  wait_until 10 gone "$KARVELO_PID" || note_failure "$case_name: the password typed without a click did not end the lock"
+  expect_exit "$case_name"
+  end_our_processes
+done
+case_name="lock screen a without Ctrl-Alt-Delete protection while another client holds a passive grab of every key"
+step "$case_name"
+options_without_protection "$case_name"
+click_at_twips "$("$X_PROBE" find Form2)" $((2760 + 855 / 2)) $((480 + 375 / 2))
+wait_until 5 covered || fail "$case_name: the lock did not cover the screen"
+start_helper steal-keys passive
+HOLDER=$HELPER_PID
+HOLDER_FILE=$HELPER_FILE
+PASSWORD_SET=$PASSWORD
+PASSWORD=karvelo
+expect_keys_stolen "$case_name" a
+unlock_by_keyboard a karvelo
+PASSWORD=$PASSWORD_SET
+wait_until 10 gone "$KARVELO_PID" || note_failure "$case_name: the password typed without a click did not end the lock"
+expect_exit "$case_name"
+end_our_processes
 
 # The lock's grabs broken while it is up (the server's Ungrab action, typed through XTEST
 # while the breaking client holds the server, so that nothing of the lock's runs in between).

@@ -112,6 +112,41 @@ for mode in a b; do
 done
 ulimit -c 0
 
+# A same-user program lying in wait: from each lock process's exec on it takes what it can
+# (memory files, socket copies, the process's memory files kept open) and reads them again and
+# again. 10 starts, each killed and brought back by its guard: no descriptor it takes of a
+# program or a guard holds the password (before: the restarted program's memory file held it in
+# clear, 15 of 15, and a copy of the guard's socket read the first lock). What it reads through a
+# process's memory file kept from that first moment is counted and shown, not judged (the program's copies are the toolkit's and the runtime's, in ordinary memory; see
+# docs/x11.md, "What X11 cannot give").
+step "a same-user reader lying in wait for 10 starts and 10 restarts"
+(unprivileged "$X_PROBE" steal-secrets "$SECRET" 300) >"$WORK/steal.out" 2>&1 &
+THIEF=$!
+PIDS+=("$THIEF")
+sleep 0.5
+for run in $(seq 1 10); do
+  mode=a
+  [ $((run % 2)) = 0 ] && mode=b
+  (unprivileged "$KARVELO" --auto-start-fd 0 < <(printf '%s\n' "\\$SECRET\\Gone fishing\\$mode")) >>"$LOG" 2>&1 &
+  KARVELO_PID=$!
+  PIDS+=("$KARVELO_PID")
+  wait_until 10 locked || { note_failure "race run $run: no lock"; break; }
+  wait_until 5 guard_pid || { note_failure "race run $run: no guard"; break; }
+  first=$(program_pid)
+  kill -KILL "$first"
+  restarted_again() { program_pid >/dev/null && [ "$(program_pid)" != "$first" ] && lock_back; }
+  wait_until 10 restarted_again || { note_failure "race run $run: the guard did not bring the lock back"; break; }
+  unlock_by_keyboard "$mode" "$SECRET"
+  wait_until 10 none_of_ours_left || { note_failure "race run $run: the restarted lock did not end on its password"; break; }
+done
+kill -TERM "$THIEF"
+wait "$THIEF" 2>/dev/null || true
+out=$(cat "$WORK/steal.out")
+step "  the reader: $out (runs: $run)"
+[ "$(field "$out" guards)" -ge 10 ] || note_failure "the reader did not see the guards: $out"
+[ "$(field "$out" program_fd_leaks)" = 0 ] && [ "$(field "$out" guard_fd_leaks)" = 0 ] ||
+  note_failure "a descriptor taken in a lock process's first moment held the password: $out"
+
 step "the plain command line form works as before"
 start_karvelo "\\$SECRET\\Gone fishing\\a"
 expect "the command line form does not lock" locked

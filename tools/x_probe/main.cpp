@@ -58,6 +58,8 @@ const Mode modes[] = {
     {"focus-thief", xprobe::modeFocusThief, "EVERY_MS FOR_MS [--pid PID]: takes the focus every EVERY_MS; PID's CPU meanwhile"},
     {"break-grab", xprobe::modeBreakGrab, "[--hold-keyboard]: breaks every grab (XF86Ungrab, XTEST) holding the server; keeps the keyboard"},
     {"xtest-burst", xprobe::modeXtestBurst, "keys|moves COUNT: a burst of keys (x) or pointer moves through XTEST; sent=N ms=M"},
+    {"steal-keys", xprobe::modeStealKeys, "xi|passive: takes the keys by XInput2 device grabs or a passive grab; says each"},
+    {"steal-secrets", xprobe::modeStealSecrets, "TEXT SECONDS: a same-user reader at every new lock process from its exec on"},
     {"read-memory", xprobe::modeReadMemory, "TEXT PID...: copies of TEXT readable in each process's memory (and a child's of its own)"},
     {"lock-time", xprobe::modeLockTime, "[--timeout-ms N] [--settle-ms N] [--idle-ms N] [--server-pid P] -- locker..."},
 };

@@ -2,6 +2,9 @@
 // The modes of karvelo_x_probe, one concern a file; main.cpp lists them with their usage.
 #include <X11/Xlib.h>
 
+#include <string>
+#include <vector>
+
 #include "probe.h"
 
 namespace xprobe {
@@ -65,6 +68,13 @@ int modeFocusThief(Display*, Args&);
 int modeBreakGrab(Display*, Args&);
 // read_memory.cpp
 int modeReadMemory(Display*, Args&);
+int modeStealSecrets(Display*, Args&);
+int modeStealKeys(Display*, Args&);
+// Every AF_UNIX SOCK_SEQPACKET socket the process holds, copied into this one (pidfd_getfd).
+std::vector<int> takeSockets(long pid);
+// Copies of text in the memory of a process whose maps and mem files are open (read from the
+// start of the maps again); -1 when nothing could be read.
+long copiesThrough(int mapsFd, int memFd, const std::string& text);
 
 // xtest_burst.cpp
 int modeXtestBurst(Display*, Args&);

@@ -91,12 +91,7 @@ void FormWindow::layout() {
         placing_ = false;
         size_range(w, h, w, h);
     }
-    const ScopedCount mirroring = backend_.mirroringNow();
-    for (auto& [control, widget] : widgets_) {
-        mirrorControl(*control, *widget);
-        keepAwayRule(*control, *widget);
-    }
-    placeKeyboardWarning();
+    applyKeyboardAway();
 }
 
 void FormWindow::mirrorForm() {
@@ -115,9 +110,10 @@ void FormWindow::mirror(const Control& control) {
     if (Fl_Widget* w = widgetOf(control)) {
         const ScopedCount mirroring = backend_.mirroringNow();
         mirrorControl(control, *w);
-        keepAwayRule(control, *w);
-        // The runtime may have moved the box (a lock screen centres its prompt).
-        if (keyboardAway_ && control.kind() == ControlKind::TextBox) placeKeyboardWarning();
+        // The runtime may have moved the box (a lock screen centres its prompt): the line goes
+        // with it, and what it then lies over gives way.
+        if (keyboardAway_ && control.kind() == ControlKind::TextBox) applyKeyboardAway();
+        else keepAwayRule(control, *w);
     }
 }
 
@@ -130,19 +126,29 @@ void FormWindow::keyboardAway(bool away) {
         keyboardWarning_ = makeKeyboardWarning();
         add(keyboardWarning_);
     }
-    const ScopedCount mirroring = backend_.mirroringNow();
-    for (auto& [control, widget] : widgets_) {
-        if (control->kind() != ControlKind::TextBox) continue;
-        // Back as the runtime has it, or hidden.
-        mirrorControl(*control, *widget);
-        keepAwayRule(*control, *widget);
-    }
-    placeKeyboardWarning();
+    applyKeyboardAway();
     redraw();
 }
 
+void FormWindow::applyKeyboardAway() {
+    placeKeyboardWarning();
+    const ScopedCount mirroring = backend_.mirroringNow();
+    // Back as the runtime has it, or hidden.
+    for (auto& [control, widget] : widgets_) {
+        mirrorControl(*control, *widget);
+        keepAwayRule(*control, *widget);
+    }
+}
+
 void FormWindow::keepAwayRule(const Control& control, Fl_Widget& widget) {
-    if (keyboardAway_ && control.kind() == ControlKind::TextBox && widget.visible()) widget.hide();
+    if (!keyboardAway_ || !widget.visible()) return;
+    // The line's own height around it: what lies there is the prompt the line stands for (the
+    // screen-saver lock's "Enter Password" and "Ok"), never read beside it or through it.
+    const Fl_Widget& line = *keyboardWarning_;
+    const int margin = line.h();
+    const bool byLine = widget.x() < line.x() + line.w() + margin && line.x() - margin < widget.x() + widget.w() &&
+                        widget.y() < line.y() + line.h() + margin && line.y() - margin < widget.y() + widget.h();
+    if (control.kind() == ControlKind::TextBox || byLine) widget.hide();
 }
 
 // Where the password box is (shown or not: the screen-saver lock's prompt may come up

@@ -73,8 +73,12 @@ private:
     Control* controlAt(int x, int y) const;
     Fl_Widget* widgetOf(const Control& control) const;
     bool handleKey();
-    // The text boxes stay hidden while the keyboard is away, whatever the runtime shows.
+    // The text boxes stay hidden while the keyboard is away, whatever the runtime shows, and so
+    // does any control the warning line lies over or next to (the screen-saver prompt's label
+    // and "Ok"): the line or the prompt, never both, drawn over or beside each other.
     void keepAwayRule(const Control& control, Fl_Widget& widget);
+    // The line placed where the password box is, every control mirrored and the rule applied.
+    void applyKeyboardAway();
     void placeKeyboardWarning();
     void makeXWindow();
     void setWindowHints(Window xid);

@@ -196,7 +196,16 @@ void X11Backend::runLockCheck(Control& button, bool byEnter) {
     if (byEnter) engine_->userKey(button, Key::Enter);
     else engine_->userClick(button);
     // The right password ends the program or puts the lock screen away; anything else was wrong.
-    checkGate_.checked(engine_->ended() || !shownLockScreen(), nowMs());
+    const bool released = engine_->ended() || !shownLockScreen();
+    checkGate_.checked(released, nowMs());
+    // A wrong one empties the box: the focus goes back to it, so that the password typed
+    // straight after goes there and not to "Ok" (the screen-saver lock hides its box instead).
+    if (released) return;
+    if (FormWindow* w = windowOf(button.parent()); w && w->isLockScreen() && !keyboardAway_)
+        if (Control* box = w->passwordBox()) {
+            engine_->userFocus(*box);
+            focusDirty_ = true;
+        }
 }
 
 void X11Backend::onLockCheckDue() {

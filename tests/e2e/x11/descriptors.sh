@@ -25,11 +25,40 @@ expect_exit "right password"
 expect "the keyboard comes free" keyboard_free
 expect "no process of ours is left" none_of_ours_left
 
-step "a descriptor that cannot be read: one line on stderr, status 2"
-status=0
-"$KARVELO" --auto-start-fd 57 >"$WORK/out.log" 2>"$WORK/err.log" || status=$?
-[ "$status" -eq 2 ] || fail "status $status, not 2"
-[ "$(wc -l <"$WORK/err.log")" -eq 1 ] || fail "stderr: $(cat "$WORK/err.log")"
+# refused CASE ARGUMENT SOURCE: the start ends with status 2 and one line on stderr within
+# the reader's deadline (5 s) and a margin, showing nothing; SOURCE is what the descriptor is.
+refused() {
+  local what=$1 argument=$2 source=$3 status=0
+  case "$source" in
+    none) timeout 20 "$KARVELO" --auto-start-fd "$argument" >"$WORK/out.log" 2>"$WORK/err.log" || status=$? ;;
+    zero) timeout 20 "$KARVELO" --auto-start-fd "$argument" </dev/zero >"$WORK/out.log" 2>"$WORK/err.log" || status=$? ;;
+    # A pipe whose writer stays and never ends the line.
+    open) timeout 20 "$KARVELO" --auto-start-fd "$argument" < <(printf '\\pw\\m\\a'; sleep 8) \
+            >"$WORK/out.log" 2>"$WORK/err.log" || status=$? ;;
+    # Longer than any line a lock may have, its end not yet come.
+    long) timeout 20 "$KARVELO" --auto-start-fd "$argument" < <(head -c 300000 /dev/zero | tr '\0' x; sleep 8) \
+            >"$WORK/out.log" 2>"$WORK/err.log" || status=$? ;;
+    nul) timeout 20 "$KARVELO" --auto-start-fd "$argument" < <(printf '\\pw\0rd\\m\\a\n') \
+            >"$WORK/out.log" 2>"$WORK/err.log" || status=$? ;;
+  esac
+  [ "$status" -eq 2 ] || fail "$what: status $status, not 2 (stderr: $(head -c 300 "$WORK/err.log"))"
+  [ "$(wc -l <"$WORK/err.log")" -eq 1 ] || fail "$what: stderr: $(head -c 300 "$WORK/err.log")"
+  grep -q '^karvelo98: ' "$WORK/err.log" || fail "$what: stderr: $(cat "$WORK/err.log")"
+  echo "  $what: $(cat "$WORK/err.log")"
+}
+step "bad auto-start descriptors: status 2 and one line on stderr, nothing shown"
+refused "a descriptor that cannot be read" 57 none
+refused "no descriptor number" -1 none
+refused "a number past any descriptor" 99999999999 none
+refused "no number at all" x none
+before=$SECONDS
+refused "/dev/zero (NUL bytes, no end of line, ever)" 0 zero
+refused "a pipe that never ends the line" 0 open
+refused "a line longer than a lock's texts" 0 long
+[ $((SECONDS - before)) -lt 15 ] || fail "the refusals took $((SECONDS - before)) s"
+refused "a NUL in the line" 0 nul
+[ -z "$(our_processes)" ] || fail "a refused start left a process: $(our_processes)"
+hidden Form2 || fail "a refused start opened the options dialog"
 
 step "killed outright, the lock comes back with its password handed over on a descriptor"
 start_karvelo '\s3cret\Marquee\b'

@@ -57,9 +57,15 @@ visible Form1 || fail "a wrong password took the lock down"
 keyboard_held || fail "a second client could grab the keyboard during the lock"
 unmapped "$PANEL" || fail "the panel came back during the lock"
 
-step "closing the lock without the password brings it back"
-xdotool key Tab
+step "after a wrong password the focus is back in the box: what is typed straight away goes there"
+xdotool type --delay 20 again
+expect "typed after Enter on Ok, the characters show in the box" test "$(bright_pixels $BOX)" -lt 2150
+xdotool mousemove $((SCREEN_W / 2)) $((SCREEN_H / 2 + 40)) click 1
+expect "a click on Ok checks and clears the box" test "$(bright_pixels $BOX)" -ge 2155
 xdotool type --delay 20 xx
+expect "typed after a click on Ok, the characters show in the box" test "$(bright_pixels $BOX)" -lt 2150
+
+step "closing the lock without the password brings it back"
 xdotool key alt+F4
 relocked() { local w; w=$("$X_PROBE" find Form1 2>/dev/null); [ -n "$w" ] && [ "$w" != "$LOCK" ]; }
 expect "a new lock screen replaces the closed one" relocked

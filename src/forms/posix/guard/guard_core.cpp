@@ -59,6 +59,20 @@ GuardCore::GuardCore(int programSocket, const char* launcherPath, std::uint32_t 
     // Still the guard's parent once watched: the pidfd is that program's, not a later one's
     // under a reused number. Otherwise it has ended already (the guard was given to init).
     if (maker < 0 || getppid() != maker) programGone_ = true;
+    // The socket the guard was started with may have been copied before main made the guard
+    // private: the pair from here on is a new one, passed to the program the way no copy reads
+    // (guard_protocol.h). The program tells the first lock on it.
+    int mine = -1, theirs = -1;
+    if (wire::stampedPair(mine, theirs)) {
+        const bool passed = wire::sendWithDescriptor(socket_, wire::kPrivate, theirs);
+        close(theirs);
+        if (passed) {
+            close(socket_);
+            socket_ = mine;
+        } else {
+            close(mine);
+        }
+    }
     // A program that never hears it only takes the guard's windows for another program's if
     // they fight its own for the top, which the guard's never do while the program lives.
     wire::sendHello(socket_, helloId_);
@@ -197,7 +211,8 @@ void GuardCore::onProgramReadable(int most) {
         unsigned char none = 0;
         unsigned char* into = buffer_ ? buffer_ : &none;
         const std::size_t room = buffer_ ? bufferSize_ : 1;
-        const ssize_t got = wire::receiveStamped(socket_, into, room, sender, MSG_DONTWAIT);
+        int passed = -1;
+        const ssize_t got = wire::receiveStamped(socket_, into, room, sender, MSG_DONTWAIT, &passed);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -218,11 +233,37 @@ void GuardCore::onProgramReadable(int most) {
         if (sender != program_ || program_ <= 0) why = wire::Verdict::Sender;
         else if (size > room) why = wire::Verdict::Length;
         else why = wire::readProgramWord(into, size, word);
-        if (why == wire::Verdict::Taken) handle(word);
-        else refuse();
+        if (why == wire::Verdict::Taken && word.type == wire::kPrivate) {
+            takePrivate(passed);
+            passed = -1;
+        } else if (why == wire::Verdict::Taken) {
+            handle(word);
+        } else {
+            refuse();
+        }
+        if (passed >= 0) close(passed);
         lock::secretWipe(into, size < room ? size : room);
         if (socket_ < 0) return;
     }
+}
+
+// A restarted program, private now, passes its private pair: the lock goes to it there, and
+// the pair is the program's socket from then on. Only once, only from the program the guard
+// started, and only a pair it made.
+void GuardCore::takePrivate(int fd) {
+    if (!awaitingPrivate_ || child_ <= 0 || program_ != child_ || fd < 0) {
+        if (fd >= 0) close(fd);
+        refuse();
+        return;
+    }
+    // Closed there when it is not taken.
+    if (!wire::takePrivatePair(fd, program_, secret_, helloId_)) {
+        refuse();
+        return;
+    }
+    awaitingPrivate_ = false;
+    close(socket_);
+    socket_ = fd;
 }
 
 void GuardCore::handle(const ProgramWord& word) {
@@ -279,13 +320,14 @@ void GuardCore::onProgramGone() {
 
 void GuardCore::tryRestart() {
     wire::Started started;
-    if (!secret_.held() || !wire::startLock(launcherPath_, secret_, helloId_, started)) {
+    if (!secret_.held() || !wire::startLock(launcherPath_, started)) {
         apply(lock::GuardEventKind::RestartFailed);
         return;
     }
     child_ = started.pid;
     childReaped_ = false;
     socket_ = started.socket;
+    awaitingPrivate_ = true;
     // Not reaped before this (only the loop reaps): the number is still the child's.
     watchProgram(child_);
     apply(lock::GuardEventKind::RestartStarted);

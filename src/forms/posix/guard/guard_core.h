@@ -77,6 +77,7 @@ private:
     void onProgramReadable(int most);
     void onProgramGone();
     void handle(const ProgramWord& word);
+    void takePrivate(int fd);
     void refuse();
     void tryRestart();
     void reap();
@@ -91,6 +92,7 @@ private:
     bool programGone_ = false;  // it had ended before the guard could watch it
     int childStatus_ = 0;
     bool childReaped_ = false;
+    bool awaitingPrivate_ = false;  // a restarted program has not yet passed its private pair
     const char* launcherPath_;
     std::uint32_t helloId_;            // told to every program (Hello)
     unsigned char* buffer_ = nullptr;  // one message at a time, wiped after each

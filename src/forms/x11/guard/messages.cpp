@@ -19,6 +19,13 @@ Verdict readProgramWord(const unsigned char* message, std::size_t size, ProgramW
             if (size != 1) return Verdict::Length;
             out.type = message[0];
             return Verdict::Taken;
+        case kPrivate: {
+            // Its descriptor is the guard's to check (guard_core.h).
+            if (size != sizeof(PrivateWord)) return Verdict::Length;
+            if (message[1] || message[2] || message[3]) return Verdict::Malformed;
+            out.type = kPrivate;
+            return Verdict::Taken;
+        }
         case kLocked:
             break;
         default:

@@ -21,7 +21,7 @@ enum class Verdict {
 };
 
 struct ProgramWord {
-    unsigned char type = 0;  // kLocked, kUnlocked or kEnding
+    unsigned char type = 0;  // kLocked, kUnlocked, kEnding or kPrivate
     // kLocked only: views into the message.
     const unsigned char* windows = nullptr;  // windowCount ids, 32 bits each, unaligned
     std::uint32_t windowCount = 0;

@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +22,13 @@
 extern char** environ;
 
 namespace forms::x11 {
+namespace {
+std::int64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+}  // namespace
 
 bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool sessionLock) {
     char guardPath[PATH_MAX + 64];
@@ -34,8 +47,6 @@ bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool se
         close(pair[1]);
         return false;
     }
-    // No moment in which the guard runs without knowing it.
-    const bool toldFirst = first && first(pair[0], context);
     char fdText[16];
     std::snprintf(fdText, sizeof fdText, "%d", pair[1]);
     char* const screenArgs[] = {guardPath, const_cast<char*>("--socket-fd"), fdText, launcherPath, nullptr};
@@ -62,10 +73,43 @@ bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool se
         close(pair[0]);
         return false;
     }
-    out.socket = pair[0];
+    // Nothing secret on the pair the guard inherited: the lock is told on the one it passes
+    // once private (guard_protocol.h).
+    const int socket = takeGuardPrivatePair(pair[0], pid);
+    close(pair[0]);
+    if (socket < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    out.socket = socket;
     out.pid = pid;
-    out.toldFirst = toldFirst;
+    // The moment the guard is private, it knows the lock.
+    out.toldFirst = first && first(socket, context);
     return true;
+}
+
+int takeGuardPrivatePair(int socket, pid_t guardPid) {
+    const std::int64_t deadline = monotonicMs() + kGuardPrivateWaitMs;
+    for (;;) {
+        const std::int64_t left = deadline - monotonicMs();
+        if (left <= 0) return -1;
+        pollfd one{socket, POLLIN, 0};
+        const int ready = poll(&one, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
+        unsigned char word[sizeof(guard::PrivateWord)] = {};
+        pid_t sender = 0;
+        int passed = -1;
+        const ssize_t got = guard::receiveStamped(socket, word, sizeof word, sender, MSG_DONTWAIT, &passed);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0 && sender == 0) return -1;
+        // Only the guard's, exactly as it writes it, with a pair it made.
+        const bool taken = got == static_cast<ssize_t>(sizeof word) && sender == guardPid && word[0] == guard::kPrivate &&
+                           !word[1] && !word[2] && !word[3] && passed >= 0 && guard::isPrivatePairOf(passed, guardPid);
+        if (taken) return passed;
+        if (passed >= 0) close(passed);
+    }
 }
 
 void tellGuardEnding(int socket) {

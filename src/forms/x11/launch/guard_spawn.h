@@ -10,11 +10,11 @@ namespace forms::x11 {
 struct GuardProcess {
     int socket = -1;  // the program's end (close-on-exec)
     pid_t pid = -1;
-    bool toldFirst = false;  // what `first` had to say was waiting for the guard at its start
+    bool toldFirst = false;  // what `first` had to say was told the moment the guard was private
 };
 
-// What to tell a guard before it runs: called with the program's end of the pair before the
-// guard is started, so that the guard finds it waiting; returns whether it told anything.
+// What to tell a guard first: called with the program's end of the private pair the moment the
+// guard has passed it; returns whether it told anything.
 using GuardFirstWords = bool (*)(int socket, void* context);
 
 // Starts the guard from where the program's other parts lie; false when it could not be (its
@@ -22,6 +22,12 @@ using GuardFirstWords = bool (*)(int socket, void* context);
 // lock, which the compositor holds; the guard opens no display and only brings the lock back.
 bool spawnGuard(GuardProcess& out, GuardFirstWords first = nullptr, void* context = nullptr,
                 bool sessionLock = false);
+
+// How long a guard may take to start and pass its private pair; one that does not is ended.
+inline constexpr int kGuardPrivateWaitMs = 5000;
+// The guard's private pair (guard_protocol.h: kPrivate), passed on socket by process guardPid:
+// the program's end, or -1 when none came in time.
+int takeGuardPrivatePair(int socket, pid_t guardPid);
 
 // Tells the guard the program ends ordinarily (it ends too, leaving the screen as it is): the
 // launcher's word when the program cannot start at all, so that the guard does not keep

@@ -149,8 +149,8 @@ int karvelo::platformMain(int argc, char** argv) {
     if (x11Session && (resume.lock.held() || forms::x11::autoStartLocks(commandLine))) earlyCover.raise();
 
     // The guard, once the first frame is up: started here, or joined when it started us.
-    // A guard that started us has the lock already; a new one finds it waiting when it starts,
-    // so that a program killed before its lock screen is up is brought back too. One that
+    // A guard that started us has the lock already; a new one is told it the moment it is
+    // private, so that a program killed before its lock screen is up is brought back too. One that
     // cannot be started here is tried again once the program runs, which only then says
     // whether it holds on without one: a start that fails before that has no lock to hold.
     forms::x11::GuardProcess guard;

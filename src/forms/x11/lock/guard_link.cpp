@@ -44,9 +44,10 @@ GuardLink::GuardLink(Display* display, InputGrabs& grabs, int socket, pid_t pid,
 }
 
 // Whose messages count on this socket: the guard's. One this program started is its child;
-// one that started this program made the pair.
+// one that started this program is its parent (the launcher made this pair once private and
+// took the lock on it from that parent, resume_record.h).
 void GuardLink::joined() {
-    guardPid_ = pid_ > 0 ? pid_ : guard::makerOf(socket_);
+    guardPid_ = pid_ > 0 ? pid_ : getppid();
     heardHello_ = false;
     tookOver_ = false;
 }

@@ -1,6 +1,7 @@
 #include "forms/x11/lock/lock_defence.h"
 
 #include <FL/Fl.H>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
@@ -45,7 +46,11 @@ LockDefence::LockDefence(Display* display, LockHost& host, X11Desktop& desktop, 
       intruders_(display),
       compositorWatch_(display),
       keyboardWatch_(display),
-      settle_(std::move(settle)) {}
+      keyDelivery_(display),
+      settle_(std::move(settle)) {
+    int error = 0;
+    if (!XRRQueryExtension(display_, &randrEvent_, &error)) randrEvent_ = -1;
+}
 
 LockDefence::~LockDefence() {
     Fl::remove_timeout(&LockDefence::onRetry, this);
@@ -109,6 +114,7 @@ void LockDefence::holdInput(bool lockUp, bool earlyCoverUp) {
     // the keys from its focused window.
     if (lockUp && !grabs_.keyboard().wanted()) keyboardWatch_.probeIfDue();
     else keyboardWatch_.forget();
+    keyDelivery_.watch(lockUp);
     grabs_.report(lockUp);
 }
 
@@ -126,7 +132,7 @@ bool LockDefence::onFocusEvent(const XEvent& e) {
 
 bool LockDefence::keyboardAway(bool lockUp) const {
     if (!lockUp || (guard_ && guard_->handOverDue())) return false;
-    return grabs_.keyboard().refused() || keyboardWatch_.othersGrab();
+    return grabs_.keyboard().refused() || keyboardWatch_.othersGrab() || keyDelivery_.missed();
 }
 
 // The keyboard stays with our windows: the focus is taken back from anyone who took it. Only
@@ -400,13 +406,31 @@ void LockDefence::restack(bool lockOnly) {
 // --- events
 
 bool LockDefence::onEvent(const XEvent& e) {
+    // Judged only while the keyboard is the lock's by every other sign: a key typed meanwhile
+    // goes to the other client, which the warning says already. What was judged before stands
+    // but while the guard holds the keyboard or the lock's own grab is refused: once the lock
+    // has it again, the keys are its own.
+    const bool forget = (guard_ && guard_->handOverDue()) || grabs_.keyboard().refused();
+    if (keyDelivery_.onEvent(e, !forget && !keyboardWatch_.othersGrab(), forget)) return true;
     if (const int screen = compositorWatch_.cameTo(e); screen >= 0) {
         leaveOverlay(screen);
         return true;
     }
     // Not the toolkit's: it would take the event for one about its own window.
     if (cutOffIntruderInside(e)) return true;
-    // A root grew or shrank: the covers on its screen follow before anything else is read.
+    // A root grew or shrank: the covers on its screen follow before anything else is read,
+    // on whichever of the two the server sends comes first (a compositor paints the new area
+    // as soon as it hears of it). The screen change is the monitors' too.
+    if (randrEvent_ >= 0 && e.type == randrEvent_ + RRScreenChangeNotify) {
+        const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(e);
+        // Its size is the screen's before rotation; the root's is turned with it.
+        const bool turned = (change.rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+        const auto width = static_cast<unsigned>(turned ? change.height : change.width);
+        const auto height = static_cast<unsigned>(turned ? change.width : change.height);
+        for (int s = 0; s < ScreenCount(display_); ++s)
+            if (change.root == RootWindow(display_, s)) rootResized(s, {width, height});
+        return false;
+    }
     if (e.type == ConfigureNotify)
         for (int s = 0; s < ScreenCount(display_); ++s)
             if (e.xconfigure.window == RootWindow(display_, s))

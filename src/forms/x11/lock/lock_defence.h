@@ -13,6 +13,7 @@
 #include "forms/x11/lock/compositor_watch.h"
 #include "forms/x11/lock/guard_link.h"
 #include "forms/x11/lock/intruders.h"
+#include "forms/x11/lock/key_delivery.h"
 #include "forms/x11/lock/keyboard_watch.h"
 #include "forms/x11/lock/stacking.h"
 #include "forms/x11/lock/retry_backoff.h"
@@ -112,7 +113,8 @@ public:
     bool onFocusEvent(const XEvent& event);
     // With a lock screen up: what is typed does not reach the lock, as another client holds the
     // keyboard (refused the lock's grab, took it after the server broke the lock's, or holds
-    // one of its own while the lock holds none). A lock screen then asks for no password.
+    // one of its own while the lock holds none), or the last key typed went elsewhere (a slave
+    // keyboard grabbed through XInput2, a passive grab). A lock screen then asks for no password.
     bool keyboardAway(bool lockUp) const;
     // An event about the root: the lock windows are its children without Composite.
     void onRootEvent(const XEvent& event);
@@ -157,6 +159,8 @@ private:
     Intruders intruders_;
     CompositorWatch compositorWatch_;
     KeyboardWatch keyboardWatch_;
+    KeyDelivery keyDelivery_;
+    int randrEvent_ = -1;  // RandR's first event number; -1: the server has no RandR
     std::vector<ScreenLock> screenLocks_;
     std::optional<GuardLink> guard_;
     std::function<std::optional<LockFields>()> lockFields_;

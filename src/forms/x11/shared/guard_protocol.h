@@ -16,9 +16,26 @@ enum Message : unsigned char {
     kLocked = 'L',    // a lock screen is up: LockedHeader, its windows, the password, the marquee
     kUnlocked = 'U',  // no lock screen is up any more
     kEnding = 'E',    // an ordinary end: the desktop is being given back, the guard ends too
+    // Either way: the sender is private now (PrivateWord) and passes, as its one descriptor, its
+    // end of a new pair, which every later message takes.
+    kPrivate = 'P',
     // Guard to program.
     kReleased = 'R',  // HandOver: the lock is back; the program takes keyboard and pointer over
     kHello = 'H',     // Hello: the guard's first message on every socket
+    kResume = 'S',    // PrivateWord, then the lock's record: the lock a restarted program brings back
+};
+
+// Every process starts readable by others of its user (its /proc files, its descriptors, its
+// memory) until it makes itself private, a moment after exec. Whatever one of the pair held
+// before that may have been copied: the socket it inherited most of all, and whoever holds a
+// copy of an end reads the messages sent to that end. So the side that was exposed, once
+// private, makes a new pair and sends the other its end with kPrivate, in the direction no copy
+// can read (a copy of its own end reads only what comes to it); from then on the pair is the
+// new one, and only then does anything secret pass (the first lock, a restarted lock's record).
+// The guard does that at its start; a program the guard restarted, at its start too.
+struct PrivateWord {
+    unsigned char type;  // kPrivate, or kResume
+    unsigned char pad[3];
 };
 
 // An id the guard's X connection made: the program takes that client's windows (the guard's
