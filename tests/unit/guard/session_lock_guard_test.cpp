@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/x11/launch/guard_spawn.h"
 #include "forms/x11/shared/guard_protocol.h"
+#include "forms/x11/shared/guard_sender.h"
 
 extern char** environ;
 
@@ -45,15 +47,15 @@ GuardRun lockThen(bool ordinaryEnd) {
                                                       (ordinaryEnd ? ".end" : ".die"));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // The launcher the guard restarts: keeps the lock record it was handed, and exits before
-    // any lock comes up (a restart that fails).
+    // The launcher the guard restarts (as `launcher --guard-fd M`): keeps the lock record it
+    // was handed, taken as the real launcher takes it, and exits before any lock comes up (a
+    // restart that fails).
     const fs::path launcher = dir / "launcher.sh";
     {
         std::ofstream out(launcher);
         out << "#!/bin/sh\n"
             << "n=$(ls " << dir.string() << " | grep -c '^resumed')\n"
-            << "cat <&$2 > " << dir.string() << "/resumed.$n\n"
-            << "exit 0\n";
+            << "exec " << KARVELO_RESUMED_PROGRAM_PATH << " \"$2\" " << dir.string() << "/resumed.$n\n";
     }
     fs::permissions(launcher, fs::perms::owner_all);
     const fs::path said = dir / "guard.err";
@@ -62,8 +64,9 @@ GuardRun lockThen(bool ordinaryEnd) {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t program = fork();
     if (program == 0) {
+        // Made as the launcher makes it: every message through it stamped with its sender.
         int pair[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) _exit(20);
+        if (!forms::x11::guard::stampedPair(pair[0], pair[1])) _exit(20);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
@@ -77,8 +80,9 @@ GuardRun lockThen(bool ordinaryEnd) {
                         const_cast<char*>("--session-lock"), launcherPath.data(), nullptr};
         pid_t guardPid = 0;
         if (posix_spawn(&guardPid, guard.c_str(), &actions, nullptr, args, environ) != 0) _exit(21);
-        unsigned char hello[16];
-        if (recv(pair[0], hello, sizeof hello, 0) <= 0) _exit(22);  // the guard is listening
+        // The guard, once private, passes a pair of its own; everything goes on that one.
+        const int guardSocket = forms::x11::takeGuardPrivatePair(pair[0], guardPid);
+        if (guardSocket < 0) _exit(22);
         lock::LockRecord record;
         record.mode = 'b';
         record.password = "s3cret\\x";
@@ -87,10 +91,10 @@ GuardRun lockThen(bool ordinaryEnd) {
         record.marqueeLength = 12;
         std::vector<unsigned char> message(forms::x11::guard::lockedMessageSize(0, record));
         forms::x11::guard::writeLockedMessage(message.data(), nullptr, 0, record);
-        if (send(pair[0], message.data(), message.size(), 0) != static_cast<ssize_t>(message.size())) _exit(23);
+        if (send(guardSocket, message.data(), message.size(), 0) != static_cast<ssize_t>(message.size())) _exit(23);
         if (ordinaryEnd) {
             const unsigned char ending = forms::x11::guard::kEnding;
-            send(pair[0], &ending, 1, 0);
+            send(guardSocket, &ending, 1, 0);
             _exit(0);
         }
         kill(getpid(), SIGKILL);
