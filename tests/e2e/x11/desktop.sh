@@ -54,13 +54,11 @@ desktop_case() {
     unlock "$mode" "$PASSWORD"
   else
     # The prompt of the screen-saver lock needs the pointer's moves; the rest is the keyboard.
-    # After the wrong password "Ok" has the focus: Tab goes on to the box, the password, Tab
-    # back to "Ok", Enter.
+    # After the wrong password the normal lock's box has the focus again: the password, Tab
+    # to "Ok", Enter.
     if [ "$mode" = b ]; then
       open_prompt
       xdotool mousemove $((SCREEN_W / 2 - 1)) $((SCREEN_H / 2 - 1)) click 1
-    else
-      xdotool key Tab
     fi
     # shellcheck disable=SC2046  # one word per key on purpose
     xdotool key --delay 0 ctrl+a BackSpace End $(printf 'BackSpace %.0s' $(seq 1 20))
