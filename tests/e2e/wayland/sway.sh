@@ -50,7 +50,8 @@ for mode in a b; do
   unset WAYLAND_DISPLAY XDG_SESSION_TYPE
   expect "mode $mode does not lock on an X server" locked
   wait_until 5 guard_pid || fail "mode $mode: no lock guard on an X server"
-  kill "$KARVELO_PID"
+  # A lock ends only with its password (a signal would leave it for the guard to bring back).
+  unlock "$mode" pw
   expect_exit "mode $mode"
   expect "mode $mode left a process behind" none_of_ours_left
 done
