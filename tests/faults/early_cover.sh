@@ -32,7 +32,8 @@ for mode in a b; do
     fail "lock screen $mode: the screen is covered by [$(covers | paste -sd " ")], not by $form alone"
   wait "$WATCH" || fail "lock screen $mode: $(cat "$WORK/watch.$mode")"
   keyboard_held || fail "lock screen $mode: the keyboard was let go in the handover"
-  kill "$KARVELO_PID"
+  # A lock ends only with its password.
+  unlock "$mode" pw
   expect_exit "ending lock screen $mode"
 done
 

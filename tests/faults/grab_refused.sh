@@ -129,7 +129,8 @@ for device in keyboard pointer; do
     if [ "$device" = keyboard ]; then
       expect_box_ready "$case_name" "$mode"
     else
-      kill "$KARVELO_PID"
+      # A lock ends only with its password.
+      unlock_by_keyboard "$mode" "$PASSWORD"
     fi
     expect_exit "$case_name"
     end_our_processes

@@ -24,7 +24,8 @@ for mode in a b; do
   [ "$mode" = b ] && allowed=$((idle_seconds * 1000 / 150 + 1))
   step "  woke $woke times (at most $allowed)"
   [ "$woke" -le "$allowed" ] || fail "lock screen $mode woke $woke times in ${idle_seconds} s, more than $allowed"
-  kill "$KARVELO_PID"
+  # A lock ends only with its password.
+  unlock "$mode" pw
   expect_exit "ending lock screen $mode"
 done
 step "passed"

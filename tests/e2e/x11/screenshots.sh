@@ -59,6 +59,8 @@ xdotool type --delay 20 sec
 # crosses the middle (about 20 seconds for this text).
 sleep 20
 shot_screen screen-saver-lock.png
+# A signal leaves a lock for its guard to bring back: status 128 + SIGTERM, and the clean-up
+# ends the guard.
 kill -TERM "$KARVELO_PID"
-expect_exit "SIGTERM"
+expect_exit "SIGTERM under the lock" 143
 step "done"
