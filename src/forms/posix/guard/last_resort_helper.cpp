@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +13,17 @@
 
 #include "forms/posix/guard/handed_descriptors.h"
 #include "forms/posix/guard/last_resort_word.h"
+#include "forms/x11/shared/guard_sender.h"
+#include "forms/x11/shared/private_pair.h"
+#include "forms/x11/shared/resume_record.h"
 
 namespace forms::guard {
 namespace {
+namespace wire = forms::x11::guard;
 // How long a helper that said its word may take to end.
 constexpr int kEndingGraceMs = 1000;
+// How long a helper may take to start and pass its private pair.
+constexpr int kPrivatePairWaitMs = 5000;
 
 // The helper's path: beside the guard's own executable.
 bool helperPath(char* out, std::size_t size) {
@@ -34,51 +39,40 @@ bool helperPath(char* out, std::size_t size) {
     return true;
 }
 
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool LastResortHelper::start(const lock::HeldLock& secret) {
     forget();
     char path[PATH_MAX + 64];
     if (!secret.held() || !helperPath(path, sizeof path)) return false;
-    // The lock goes in a memory file, as to a restarted program: seen by no one else, and no
-    // pipe to fill up with a long password. The helper reads it once and closes it.
-    const int record = memfd_create("karvelo98-last-resort", MFD_CLOEXEC);
-    if (record < 0) return false;
-    if (!writeAll(record, secret.encoded(), secret.encodedSize()) || lseek(record, 0, SEEK_SET) != 0) {
-        close(record);
-        return false;
-    }
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        close(record);
-        return false;
-    }
-    char recordText[16], guardText[16];
-    std::snprintf(recordText, sizeof recordText, "%d", record);
-    std::snprintf(guardText, sizeof guardText, "%d", pair[1]);
-    char* const args[] = {path, const_cast<char*>("--lock-fd"), recordText, const_cast<char*>("--guard-fd"),
-                          guardText, nullptr};
-    const int told[] = {record, pair[1]};
-    const pid_t pid = startWithDescriptors(path, args, told, 2);
-    close(record);
-    close(pair[1]);
+    // The helper is readable by the user's other programs for its first moments, so the lock
+    // goes neither in its arguments nor in anything it inherits: only on a pair it makes and
+    // passes back once it is private, as a restarted program takes its lock.
+    int mine = -1, theirs = -1;
+    if (!wire::stampedPair(mine, theirs)) return false;
+    char guardText[16];
+    std::snprintf(guardText, sizeof guardText, "%d", theirs);
+    char* const args[] = {path, const_cast<char*>("--guard-fd"), guardText, nullptr};
+    const int told[] = {theirs};
+    const pid_t pid = startWithDescriptors(path, args, told, 1);
+    close(theirs);
     if (pid < 0) {
-        close(pair[0]);
+        close(mine);
+        return false;
+    }
+    const int privateEnd = wire::receivePrivatePair(mine, pid, kPrivatePairWaitMs);
+    close(mine);
+    if (privateEnd < 0 || !forms::x11::sendResumeRecord(privateEnd, secret)) {
+        if (privateEnd >= 0) close(privateEnd);
+        // A helper that cannot have its lock locks nothing: it is ended, not left waiting.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         return false;
     }
     pid_ = pid;
-    socket_ = pair[0];
+    // Its word comes on that pair too.
+    socket_ = privateEnd;
     return true;
 }
 

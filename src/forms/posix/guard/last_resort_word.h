@@ -1,9 +1,10 @@
 #pragma once
 // What the session lock's last resort (karvelo98-last-resort) tells the guard that started it:
 // one byte on their socket pair, then it ends. Its end without a word is an abnormal end.
-//   karvelo98-last-resort --lock-fd N --guard-fd M
-// N: a memory file holding the lock's encoded record (lock/lock_record.h), read once and closed;
-// M: its end of the socket pair.
+//   karvelo98-last-resort --guard-fd M
+// M: its end of the socket pair the guard made. Once private it passes the guard a pair of its
+// own on it, and the lock's record (x11/shared/resume_record.h) comes on that pair alone, which
+// both use from then on.
 namespace forms::guard {
 
 // The password was typed and the compositor has given the session back.

@@ -17,18 +17,12 @@
 
 #include "forms/x11/shared/guard_protocol.h"
 #include "forms/x11/shared/guard_sender.h"
+#include "forms/x11/shared/private_pair.h"
 #include "forms/x11/launch/program_parts.h"
 
 extern char** environ;
 
 namespace forms::x11 {
-namespace {
-std::int64_t monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-}  // namespace
 
 bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool sessionLock) {
     char guardPath[PATH_MAX + 64];
@@ -90,26 +84,7 @@ bool spawnGuard(GuardProcess& out, GuardFirstWords first, void* context, bool se
 }
 
 int takeGuardPrivatePair(int socket, pid_t guardPid) {
-    const std::int64_t deadline = monotonicMs() + kGuardPrivateWaitMs;
-    for (;;) {
-        const std::int64_t left = deadline - monotonicMs();
-        if (left <= 0) return -1;
-        pollfd one{socket, POLLIN, 0};
-        const int ready = poll(&one, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
-        unsigned char word[sizeof(guard::PrivateWord)] = {};
-        pid_t sender = 0;
-        int passed = -1;
-        const ssize_t got = guard::receiveStamped(socket, word, sizeof word, sender, MSG_DONTWAIT, &passed);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (got <= 0 && sender == 0) return -1;
-        // Only the guard's, exactly as it writes it, with a pair it made.
-        const bool taken = got == static_cast<ssize_t>(sizeof word) && sender == guardPid && word[0] == guard::kPrivate &&
-                           !word[1] && !word[2] && !word[3] && passed >= 0 && guard::isPrivatePairOf(passed, guardPid);
-        if (taken) return passed;
-        if (passed >= 0) close(passed);
-    }
+    return guard::receivePrivatePair(socket, guardPid, kGuardPrivateWaitMs);
 }
 
 void tellGuardEnding(int socket) {
