@@ -215,6 +215,10 @@ void GuardCore::onProgramReadable(int most) {
         const ssize_t got = wire::receiveStamped(socket_, into, room, sender, MSG_DONTWAIT, &passed);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (got < 0 && errno == EINTR) continue;
+        // A program that ends with a word of the guard's still unread (its hello) resets the
+        // pair: the kernel says so once, ahead of what the program said last, which is still
+        // queued and read next (its ending among it).
+        if (got < 0 && errno == ECONNRESET) continue;
         if (got < 0) {
             onProgramGone();
             return;
